@@ -6,12 +6,13 @@
 // so handlers may be added or removed from any thread, and from inside a handler: a raise
 // calls the handlers that were subscribed when it began.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/core/atomic_shared.h"
 
 namespace cr {
 
@@ -141,11 +142,11 @@ class Event {
       auto next = std::make_shared<List>(*current);
       if (!change(*next)) return false;
       std::shared_ptr<const List> frozen = std::move(next);
-      if (list_.compare_exchange_weak(current, frozen)) return true;
+      if (list_.compare_exchange(current, std::move(frozen))) return true;
     }
   }
 
-  std::atomic<std::shared_ptr<const List>> list_;
+  AtomicShared<const List> list_;
 };
 
 }  // namespace cr

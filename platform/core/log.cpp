@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <atomic>
+#include "platform/core/atomic_shared.h"
 
 namespace cr {
 namespace {
@@ -35,7 +35,7 @@ LogLevel FromSpd(spdlog::level::level_enum level) {
 // Capture sinks see every line; the console and file sinks filter by the chosen level.
 struct Registry {
   std::mutex mutex;
-  std::atomic<std::shared_ptr<spdlog::logger>> logger;
+  AtomicShared<spdlog::logger> logger;
   LogLevel level = LogLevel::Info;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> outputs;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> captures;
