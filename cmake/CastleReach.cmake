@@ -83,3 +83,12 @@ function(cr_collect_targets)
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${lines}")
 endfunction()
+
+# cr_bench(NAME name SOURCES ... DEPS ...): a Google Benchmark program, bin/bench_<name>.
+function(cr_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  cr_warnings(bench_${name})
+endfunction()
