@@ -68,6 +68,27 @@ void AddExtraEnemies(float addMOb, WaveRow& row, const std::function<int()>& dra
   }
 }
 
+WaveSigns SignsFor(const WaveRow& row) {
+  WaveSigns signs;
+  signs.monster = row.mob > 0 && row.monkeyProc != 100;
+  signs.zombie = row.zombie > 0;
+  signs.helicopter = row.helicopter > 0;
+  signs.monkey = row.monkeyProc > 0;
+  return signs;
+}
+
+WaveRow ComposeWave(const WaveRow& previous, float& level, float& addMOb, float& desyatok,
+                    const std::function<int()>& drawKind) {
+  WaveRow row = WaveRowFor(level, desyatok).value_or(previous);
+  if (level == kWavesPerTen) {
+    level = 0;
+    addMOb += kExtraGroup;
+    desyatok += 1;
+  }
+  AddExtraEnemies(addMOb, row, drawKind);
+  return row;
+}
+
 std::string WaveNumberText(float desyatok, float level) {
   if (desyatok > 0) return ShortestDecimal(desyatok) + ShortestDecimal(level);
   return ShortestDecimal(level);

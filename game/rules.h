@@ -38,6 +38,24 @@ std::optional<WaveRow> WaveRowFor(float level, float desyatok);
 constexpr float kExtraGroup = 3;
 void AddExtraEnemies(float addMOb, WaveRow& row, const std::function<int()>& drawKind);
 
+// Which signs a wave shows: the monster sign when it holds cave enemies that are not all
+// monkeys, the monkey sign when some may be monkeys, and one sign each for zombies and
+// helicopters.
+struct WaveSigns {
+  bool monster = false;
+  bool zombie = false;
+  bool helicopter = false;
+  bool monkey = false;
+  bool operator==(const WaveSigns&) const = default;
+};
+WaveSigns SignsFor(const WaveRow& row);
+
+// Composes a requested wave: the row of `level` (kept from `previous` when the level has
+// none), then at level 10 the roll-over into the next ten (level 0, addMOb + 3,
+// desyatok + 1), then the extra enemies of the tens.
+WaveRow ComposeWave(const WaveRow& previous, float& level, float& addMOb, float& desyatok,
+                    const std::function<int()>& drawKind);
+
 // The wave number as the caption shows it: the tens digit (desyatok) and the level joined
 // without a separator once desyatok is above 0 ("13"), the level alone before ("7").
 std::string WaveNumberText(float desyatok, float level);

@@ -65,6 +65,36 @@ TEST(WaveTable, ExtraGroupsGrowWithTheTens) {
   }
 }
 
+TEST(WaveTable, WaveThreeIsAllMonkeysAndTwoHelicopters) {
+  float level = 3, addMOb = 0, desyatok = 0;
+  Draws draws;
+  const WaveRow row = ComposeWave({}, level, addMOb, desyatok, draws.Fn());
+  EXPECT_EQ(row, (WaveRow{2, 100, 0, 2}));
+  EXPECT_EQ(draws.calls, 0);
+  EXPECT_EQ(SignsFor(row), (WaveSigns{.monster = false, .zombie = false, .helicopter = true,
+                                      .monkey = true}));
+}
+
+TEST(WaveTable, WaveTenRollsOverIntoTheLaterTens) {
+  float level = 10, addMOb = 0, desyatok = 0;
+  Draws draws{{2}};
+  WaveRow row = ComposeWave({}, level, addMOb, desyatok, draws.Fn());
+  EXPECT_EQ(row, (WaveRow{8, 100, 3, 0}));  // 8 monkeys and one group of 3 zombies
+  EXPECT_EQ(WaveNumberText(desyatok, level), "10");
+  EXPECT_EQ(addMOb, 3);
+
+  level += 1;  // the next press
+  draws.values = {1};
+  row = ComposeWave(row, level, addMOb, desyatok, draws.Fn());
+  EXPECT_EQ(WaveNumberText(desyatok, level), "11");
+  EXPECT_EQ(row, (WaveRow{4 + 3, 0, 0, 0}));
+
+  level = 2;
+  draws.values = {3};
+  row = ComposeWave(row, level, addMOb, desyatok, draws.Fn());
+  EXPECT_EQ(row, (WaveRow{6, 0, 0, 3}));  // the later row of level 2, not six zombies
+}
+
 TEST(WaveTable, CaptionJoinsTheTensAndTheLevel) {
   EXPECT_EQ(WaveNumberText(0, 7), "7");
   EXPECT_EQ(WaveNumberText(1, 0), "10");
