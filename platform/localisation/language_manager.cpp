@@ -22,11 +22,6 @@ std::unique_ptr<LanguageManager>& InstanceSlot() {
   return instance;
 }
 
-std::optional<std::string>& SystemLanguageOverride() {
-  static std::optional<std::string> value;
-  return value;
-}
-
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -164,27 +159,6 @@ void LanguageManager::WarnMissing(std::string_view kind, std::string_view key) c
   if (warned_.insert(std::move(id)).second) {
     LogWarning("Language \"{}\" has no {} for key \"{}\"", code_, kind, key);
   }
-}
-
-std::string SystemLanguage() {
-  if (const auto& forced = SystemLanguageOverride()) return *forced;
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string_view locale(value);
-    if (locale == "C" || locale == "POSIX" || locale.starts_with("C.")) return {};
-    std::string code;
-    for (char c : locale) {
-      if (!std::isalpha(static_cast<unsigned char>(c))) break;
-      code.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    return code.size() >= 2 && code.size() <= 3 ? code : std::string();
-  }
-  return {};
-}
-
-void SetSystemLanguageOverride(std::optional<std::string> code) {
-  SystemLanguageOverride() = std::move(code);
 }
 
 }  // namespace cr

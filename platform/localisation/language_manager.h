@@ -83,11 +83,4 @@ class LanguageManager {
   mutable std::set<std::string, std::less<>> warned_;
 };
 
-// The language of the host system as a lower-case language code ("ru" for "ru_RU.UTF-8"),
-// read from LC_ALL, LC_MESSAGES and LANG in that order; empty when none names one ("C" and
-// "POSIX" name none). SetSystemLanguageOverride replaces the answer (tests, command lines);
-// an empty optional removes the override.
-std::string SystemLanguage();
-void SetSystemLanguageOverride(std::optional<std::string> code);
-
 }  // namespace cr

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <stdlib.h>
 
 #include <fstream>
 #include <set>
@@ -112,21 +111,6 @@ TEST(ShippedTables, EnglishAndRussianHaveTheSameKeys) {
   ASSERT_TRUE(manager.LoadLanguage("en"));
   EXPECT_EQ(manager.GetText("Wave"), "Wave");
   EXPECT_EQ(manager.GetText("Enemies"), "Enemies");
-}
-
-TEST(SystemLanguage, ReadFromTheLocaleVariables) {
-  struct Case { const char* lcAll; const char* lang; const char* expected; };
-  for (const Case& c : {Case{"", "ru_RU.UTF-8", "ru"}, {"", "en_GB.UTF-8", "en"},
-                        {"de_DE", "ru_RU.UTF-8", "de"}, {"", "C.UTF-8", ""},
-                        {"", "POSIX", ""}, {"", "", ""}}) {
-    ::setenv("LC_ALL", c.lcAll, 1);
-    ::unsetenv("LC_MESSAGES");
-    ::setenv("LANG", c.lang, 1);
-    EXPECT_EQ(SystemLanguage(), c.expected) << c.lcAll << " / " << c.lang;
-  }
-  SetSystemLanguageOverride("ru");
-  EXPECT_EQ(SystemLanguage(), "ru");
-  SetSystemLanguageOverride(std::nullopt);
 }
 
 }  // namespace
