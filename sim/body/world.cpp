@@ -1,0 +1,445 @@
+// The sensor, its room and the people in it: skeletons in sensor space and the images.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sim/body/body.h"
+
+namespace sim {
+namespace {
+
+constexpr float kNearest = 150.0f;     // mm; nothing closer is drawn
+constexpr float kOccludedConfidence = 0.3f;
+constexpr float kOcclusionMargin = 100.0f;  // mm a covering surface must lie in front
+
+struct Capsule {
+  glm::vec3 a, b;
+  float radius;
+  uint8_t material;  // index into kMaterials
+};
+
+// Colours in blue, green, red order.
+struct Bgr { uint8_t b, g, r; };
+constexpr Bgr kSkin{150, 175, 225};
+constexpr Bgr kTrousers{90, 60, 50};
+constexpr Bgr kShirts[] = {{40, 40, 200}, {200, 120, 30}, {40, 170, 60}, {30, 180, 220},
+                           {160, 60, 150}, {120, 120, 120}};
+constexpr Bgr kWall{150, 170, 185};
+constexpr Bgr kFloorA{110, 115, 120};
+constexpr Bgr kFloorB{80, 85, 90};
+
+glm::mat3 RotationX(float radians) {
+  float c = std::cos(radians), s = std::sin(radians);
+  // Columns: images of X, Y, Z. Positive angles turn +Z towards -Y (the sensor looks down).
+  return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, -s), glm::vec3(0, s, c));
+}
+
+// Distance along the unit ray (from the origin) to a capsule's surface, or -1.
+float HitCapsule(const glm::vec3& rd, const glm::vec3& pa, const glm::vec3& pb, float r) {
+  glm::vec3 ba = pb - pa;
+  glm::vec3 oa = -pa;
+  float baba = glm::dot(ba, ba);
+  if (baba < 1e-6f) {  // a sphere
+    float b = glm::dot(oa, rd);
+    float c = glm::dot(oa, oa) - r * r;
+    float h = b * b - c;
+    return h < 0 ? -1.0f : -b - std::sqrt(h);
+  }
+  float bard = glm::dot(ba, rd);
+  float baoa = glm::dot(ba, oa);
+  float rdoa = glm::dot(rd, oa);
+  float oaoa = glm::dot(oa, oa);
+  float a = baba - bard * bard;
+  float b = baba * rdoa - baoa * bard;
+  float c = baba * oaoa - baoa * baoa - r * r * baba;
+  float h = b * b - a * c;
+  if (h >= 0 && a > 1e-6f) {
+    float t = (-b - std::sqrt(h)) / a;
+    float y = baoa + t * bard;
+    if (y > 0 && y < baba) return t;
+    glm::vec3 oc = (y <= 0) ? oa : -pb;
+    b = glm::dot(rd, oc);
+    c = glm::dot(oc, oc) - r * r;
+    h = b * b - c;
+    if (h > 0) return -b - std::sqrt(h);
+    return -1.0f;
+  }
+  // Ray parallel to the axis: only the end caps can be hit.
+  float best = -1.0f;
+  for (const glm::vec3& centre : {pa, pb}) {
+    glm::vec3 o = -centre;
+    float bb = glm::dot(o, rd);
+    float cc = glm::dot(o, o) - r * r;
+    float hh = bb * bb - cc;
+    if (hh >= 0) {
+      float t = -bb - std::sqrt(hh);
+      if (t > 0 && (best < 0 || t < best)) best = t;
+    }
+  }
+  return best;
+}
+
+void BodyCapsules(const std::array<glm::vec3, kJointCount>& j, const Proportions& z, int shirt,
+                  bool mirrored, std::vector<Capsule>& out) {
+  auto add = [&](int a, int b, float r, uint8_t m) { out.push_back({j[a], j[b], r, m}); };
+  uint8_t skin = 0, trousers = 1, shirtM = static_cast<uint8_t>(2 + shirt);
+  float s = z.limbScale;
+  // Head and neck.
+  out.push_back({j[kHead], j[kHead], z.headRadius, skin});
+  add(kNeck, kHead, 50 * s, skin);
+  // Torso: three upright capsules side by side, between the hips' height and the neck, set
+  // a little behind the spine joints so that the torso joint lies near the front surface.
+  glm::vec3 right = j[kRightShoulder] - j[kLeftShoulder];
+  float width = glm::length(right);
+  right = width > 1e-3f ? right / width : glm::vec3(1, 0, 0);
+  glm::vec3 up = j[kNeck] - j[kWaist];
+  float upLen = glm::length(up);
+  up = upLen > 1e-3f ? up / upLen : glm::vec3(0, 1, 0);
+  // right x up is the way the body faces; a mirrored image swaps the handedness.
+  glm::vec3 back = glm::normalize(glm::cross(right, up)) * (mirrored ? 1.0f : -1.0f);
+  glm::vec3 lower = 0.5f * (j[kLeftHip] + j[kRightHip]) + up * (0.4f * z.torsoRadius);
+  glm::vec3 upper = j[kNeck] - up * (0.7f * z.torsoRadius);
+  float tr = z.torsoRadius;
+  for (float k : {-0.8f, 0.0f, 0.8f}) {
+    glm::vec3 off = right * (k * tr) + back * (0.3f * tr);
+    out.push_back({lower + off, upper + off, tr, shirtM});
+  }
+  add(kLeftShoulder, kRightShoulder, 0.6f * tr, shirtM);
+  add(kLeftHip, kRightHip, 0.9f * tr, trousers);
+  // Arms.
+  add(kLeftShoulder, kLeftElbow, 45 * s, shirtM);
+  add(kRightShoulder, kRightElbow, 45 * s, shirtM);
+  add(kLeftElbow, kLeftWrist, 38 * s, skin);
+  add(kRightElbow, kRightWrist, 38 * s, skin);
+  add(kLeftWrist, kLeftFingertip, 40 * s, skin);
+  add(kRightWrist, kRightFingertip, 40 * s, skin);
+  // Legs.
+  add(kLeftHip, kLeftKnee, 70 * s, trousers);
+  add(kRightHip, kRightKnee, 70 * s, trousers);
+  add(kLeftKnee, kLeftAnkle, 50 * s, trousers);
+  add(kRightKnee, kRightAnkle, 50 * s, trousers);
+  add(kLeftAnkle, kLeftFoot, 42 * s, trousers);
+  add(kRightAnkle, kRightFoot, 42 * s, trousers);
+}
+
+Bgr MaterialColour(uint8_t m) {
+  if (m == 0) return kSkin;
+  if (m == 1) return kTrousers;
+  return kShirts[(m - 2) % 6];
+}
+
+Bgr Shade(Bgr c, float depth) {
+  float k = std::clamp(1.15f - depth / 9000.0f, 0.35f, 1.0f);
+  return {static_cast<uint8_t>(c.b * k), static_cast<uint8_t>(c.g * k), static_cast<uint8_t>(c.r * k)};
+}
+
+}  // namespace
+
+float SensorModel::Focal() const { return Cx() / std::tan(hfov * 0.5f); }
+float SensorModel::Vfov() const { return 2.0f * std::atan(Cy() / Focal()); }
+
+glm::vec3 SensorModel::ToPixel(const glm::vec3& p) const {
+  float z = p.z > 1e-3f ? p.z : 1e-3f;
+  float f = Focal();
+  return {Cx() + f * p.x / z, Cy() - f * p.y / z, p.z};
+}
+
+glm::vec3 SensorModel::ToProjective(const glm::vec3& p) const {
+  glm::vec3 px = ToPixel(p);
+  return {px.x / width, px.y / height, p.z};
+}
+
+glm::vec3 SensorModel::ToReal(float col, float row, float depth) const {
+  float f = Focal();
+  return {(col - Cx()) * depth / f, -(row - Cy()) * depth / f, depth};
+}
+
+World::World(WorldSettings settings) : settings_(settings) {
+  SetTilt(settings_.tiltDegrees);
+}
+
+void World::SetSensorHeight(float mm) {
+  settings_.sensorHeight = std::clamp(mm, 100.0f, 3000.0f);
+  backgroundDepth_.clear();
+}
+
+void World::SetTilt(float degrees) {
+  settings_.tiltDegrees = std::clamp(degrees, -45.0f, 45.0f);
+  worldFromSensor_ = RotationX(settings_.tiltDegrees * 3.14159265f / 180.0f);
+  backgroundDepth_.clear();
+}
+
+void World::SetMirror(bool on) { settings_.mirror = on; }
+
+glm::vec3 World::ToSensor(const glm::vec3& worldPoint) const {
+  return glm::transpose(worldFromSensor_) * worldPoint;
+}
+
+glm::vec3 World::FloorPoint() const {
+  return ToSensor({0, -settings_.sensorHeight, 2000.0f});
+}
+
+glm::vec3 World::FloorNormal() const { return ToSensor({0, 1, 0}); }
+
+int World::AddPerson(float heightMm, int id) {
+  if (id <= 0) {
+    id = 1;
+    while (Find(id)) ++id;
+  } else if (Find(id)) {
+    return 0;
+  }
+  people_.emplace_back(id, Proportions::ForHeight(heightMm));
+  // Stand side by side by default so that several people do not overlap.
+  float x = (static_cast<int>(people_.size()) - 1) * 700.0f;
+  people_.back().PlaceAt({x, 2500.0f});
+  return id;
+}
+
+void World::RemovePerson(int id) {
+  people_.erase(std::remove_if(people_.begin(), people_.end(),
+                               [id](const Person& p) { return p.Id() == id; }),
+                people_.end());
+}
+
+Person* World::Find(int id) {
+  for (Person& p : people_)
+    if (p.Id() == id) return &p;
+  return nullptr;
+}
+
+const Person* World::Find(int id) const {
+  for (const Person& p : people_)
+    if (p.Id() == id) return &p;
+  return nullptr;
+}
+
+bool World::SetHandTarget(int id, Side side, std::optional<glm::vec3> sensorPoint) {
+  Person* p = Find(id);
+  if (!p) return false;
+  if (sensorPoint) *sensorPoint = ToWorld(*sensorPoint) + glm::vec3(0, settings_.sensorHeight, 0);
+  p->SetHandTarget(side, sensorPoint);
+  return true;
+}
+
+bool World::SetTorsoTarget(int id, std::optional<glm::vec3> sensorPoint) {
+  Person* p = Find(id);
+  if (!p) return false;
+  if (sensorPoint) *sensorPoint = ToWorld(*sensorPoint) + glm::vec3(0, settings_.sensorHeight, 0);
+  p->SetTorsoTarget(sensorPoint);
+  return true;
+}
+
+void World::Step(float dt) {
+  for (Person& p : people_) p.Step(dt, worldFromSensor_, settings_.sensorHeight, settings_.sensor);
+  time_ += dt;
+  haveRender_ = false;
+}
+
+void World::Visible(const Person& person, std::array<glm::vec3, kJointCount>& pos,
+                    std::array<glm::mat3, kJointCount>& orient) const {
+  person.WorldJoints(pos, orient);
+  glm::mat3 sensorFromWorld = glm::transpose(worldFromSensor_);
+  glm::mat3 flip(1.0f);
+  flip[0][0] = settings_.mirror ? -1.0f : 1.0f;
+  for (int j = 0; j < kJointCount; ++j) {
+    glm::vec3 p = sensorFromWorld * (pos[j] - glm::vec3(0, settings_.sensorHeight, 0));
+    glm::mat3 o = sensorFromWorld * orient[j];
+    if (settings_.mirror) {
+      p.x = -p.x;
+      o = flip * o * flip;
+    }
+    pos[j] = p;
+    orient[j] = o;
+  }
+}
+
+bool World::InFront(const Person& person) const {
+  if (!person.Present()) return false;
+  std::array<glm::vec3, kJointCount> pos;
+  std::array<glm::mat3, kJointCount> orient;
+  Visible(person, pos, orient);
+  glm::vec3 t = settings_.sensor.ToProjective(pos[kTorso]);
+  return pos[kTorso].z > 400.0f && t.x >= 0 && t.x <= 1 && t.y >= 0 && t.y <= 1;
+}
+
+void World::Skeletons(std::vector<SimSkeleton>& out) const {
+  out.clear();
+  const SensorModel& sensor = settings_.sensor;
+  for (const Person& person : people_) {
+    if (!InFront(person)) continue;
+    std::array<glm::vec3, kJointCount> pos;
+    std::array<glm::mat3, kJointCount> orient;
+    Visible(person, pos, orient);
+    SimSkeleton& s = out.emplace_back();
+    s.id = person.Id();
+    for (int j = 0; j < kJointCount; ++j) {
+      SimJoint& joint = s.joints[j];
+      joint.type = j;
+      joint.real = pos[j];
+      joint.proj = sensor.ToProjective(pos[j]);
+      joint.orient = orient[j];
+      bool inside = pos[j].z > 400.0f && joint.proj.x >= 0 && joint.proj.x <= 1 &&
+                    joint.proj.y >= 0 && joint.proj.y <= 1;
+      joint.confidence = inside ? 1.0f : 0.0f;
+      if (inside && haveRender_) {
+        int col = std::clamp(static_cast<int>(joint.proj.x * sensor.width), 0, sensor.width - 1);
+        int row = std::clamp(static_cast<int>(joint.proj.y * sensor.height), 0, sensor.height - 1);
+        size_t i = static_cast<size_t>(row) * sensor.width + col;
+        uint16_t label = lastLabels_[i];
+        if (label != 0 && label != person.Id() && lastDepth_[i] + kOcclusionMargin < pos[j].z)
+          joint.confidence = kOccludedConfidence;
+      }
+    }
+    if (!settings_.reportCameraJoint) {
+      s.joints[kCamera] = SimJoint{};
+    } else {
+      s.joints[kCamera].confidence = s.joints[kHead].confidence;
+    }
+  }
+}
+
+void World::Users(std::vector<SimUser>& out) const {
+  out.clear();
+  std::vector<SimSkeleton> skeletons;
+  Skeletons(skeletons);
+  const SensorModel& sensor = settings_.sensor;
+  for (const SimSkeleton& s : skeletons) {
+    const Person* person = Find(s.id);
+    SimUser& u = out.emplace_back();
+    u.id = s.id;
+    u.real = s.joints[kTorso].real;
+    u.proj = s.joints[kTorso].proj;
+    float left = 2, right = -1, top = 2, bottom = -1;
+    int hidden = 0;
+    float margin = person ? person->Sizes().torsoRadius : 80.0f;
+    for (int j = 1; j < kJointCount; ++j) {
+      const SimJoint& joint = s.joints[j];
+      if (joint.real.z <= 1.0f) continue;
+      float m = margin * sensor.Focal() / joint.real.z;
+      left = std::min(left, joint.proj.x - m / sensor.width);
+      right = std::max(right, joint.proj.x + m / sensor.width);
+      top = std::min(top, joint.proj.y - m / sensor.height);
+      bottom = std::max(bottom, joint.proj.y + m / sensor.height);
+      if (joint.confidence > 0 && joint.confidence < 0.5f) ++hidden;
+    }
+    u.touchesLeft = left <= 0.0f;
+    u.touchesRight = right >= 1.0f;
+    u.touchesTop = top <= 0.0f;
+    u.left = std::clamp(left, 0.0f, 1.0f);
+    u.right = std::clamp(right, 0.0f, 1.0f);
+    u.top = std::clamp(top, 0.0f, 1.0f);
+    u.bottom = std::clamp(bottom, 0.0f, 1.0f);
+    u.occlusion = hidden / static_cast<float>(kJointCount - 1);
+  }
+}
+
+void World::RebuildBackground() {
+  const SensorModel& sensor = settings_.sensor;
+  size_t n = static_cast<size_t>(sensor.width) * sensor.height;
+  backgroundDepth_.assign(n, 0);
+  backgroundColour_.assign(n * 3, 0);
+  float f = sensor.Focal();
+  float floorY = -settings_.sensorHeight;
+  for (int row = 0; row < sensor.height; ++row) {
+    for (int col = 0; col < sensor.width; ++col) {
+      glm::vec3 ray((col - sensor.Cx()) / f, -(row - sensor.Cy()) / f, 1.0f);  // z = 1: t is depth
+      glm::vec3 w = worldFromSensor_ * ray;
+      float t = -1;
+      bool floor = false;
+      if (w.y < -1e-6f) {
+        t = floorY / w.y;
+        floor = true;
+      }
+      if (w.z > 1e-6f) {
+        float tw = settings_.wallDistance / w.z;
+        if (t < 0 || tw < t) {
+          t = tw;
+          floor = false;
+        }
+      }
+      size_t i = static_cast<size_t>(row) * sensor.width + col;
+      if (t <= 0 || t > settings_.maxRange) continue;
+      backgroundDepth_[i] = static_cast<uint16_t>(t + 0.5f);
+      Bgr c = kWall;
+      if (floor) {
+        glm::vec3 hit = w * t;
+        int tile = static_cast<int>(std::floor(hit.x / 500.0f)) + static_cast<int>(std::floor(hit.z / 500.0f));
+        c = (tile & 1) ? kFloorA : kFloorB;
+      }
+      c = Shade(c, t);
+      backgroundColour_[i * 3 + 0] = c.b;
+      backgroundColour_[i * 3 + 1] = c.g;
+      backgroundColour_[i * 3 + 2] = c.r;
+    }
+  }
+}
+
+void World::Render(const RenderTarget& target) {
+  const SensorModel& sensor = settings_.sensor;
+  const int w = sensor.width, h = sensor.height;
+  size_t n = static_cast<size_t>(w) * h;
+  if (backgroundDepth_.size() != n) RebuildBackground();
+  lastDepth_.assign(backgroundDepth_.begin(), backgroundDepth_.end());
+  lastLabels_.assign(n, 0);
+  uint8_t* colour = target.colour;
+  if (colour) std::memcpy(colour, backgroundColour_.data(), n * 3);
+
+  std::vector<Capsule> capsules;
+  const float f = sensor.Focal(), cx = sensor.Cx(), cy = sensor.Cy();
+  for (const Person& person : people_) {
+    if (!person.Present()) continue;
+    std::array<glm::vec3, kJointCount> pos;
+    std::array<glm::mat3, kJointCount> orient;
+    Visible(person, pos, orient);
+    capsules.clear();
+    BodyCapsules(pos, person.Sizes(), person.Id() >= 1 ? (person.Id() - 1) % 6 : 0,
+                 settings_.mirror, capsules);
+    // Only people the user tracker reports carry their label.
+    const uint16_t label = InFront(person) ? static_cast<uint16_t>(person.Id()) : 0;
+    for (const Capsule& c : capsules) {
+      float zmin = std::min(c.a.z, c.b.z) - c.radius;
+      float zmax = std::max(c.a.z, c.b.z) + c.radius;
+      if (zmax < kNearest) continue;
+      zmin = std::max(zmin, kNearest);
+      glm::vec3 pa = sensor.ToPixel({c.a.x, c.a.y, std::max(c.a.z, kNearest)});
+      glm::vec3 pb = sensor.ToPixel({c.b.x, c.b.y, std::max(c.b.z, kNearest)});
+      float rpx = c.radius * f / zmin + 1.0f;
+      int c0 = std::max(0, static_cast<int>(std::floor(std::min(pa.x, pb.x) - rpx)));
+      int c1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(pa.x, pb.x) + rpx)));
+      int r0 = std::max(0, static_cast<int>(std::floor(std::min(pa.y, pb.y) - rpx)));
+      int r1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(pa.y, pb.y) + rpx)));
+      if (c0 > c1 || r0 > r1) continue;
+      Bgr base = MaterialColour(c.material);
+      for (int row = r0; row <= r1; ++row) {
+        float ry = -(row - cy) / f;
+        size_t rowStart = static_cast<size_t>(row) * w;
+        for (int col = c0; col <= c1; ++col) {
+          float rx = (col - cx) / f;
+          float inv = 1.0f / std::sqrt(rx * rx + ry * ry + 1.0f);
+          glm::vec3 rd(rx * inv, ry * inv, inv);
+          float t = HitCapsule(rd, c.a, c.b, c.radius);
+          if (t <= 0) continue;
+          float depth = t * rd.z;
+          if (depth < kNearest || depth > settings_.maxRange) continue;
+          size_t i = rowStart + col;
+          uint16_t d = static_cast<uint16_t>(depth + 0.5f);
+          if (lastDepth_[i] != 0 && d >= lastDepth_[i]) continue;
+          lastDepth_[i] = d;
+          lastLabels_[i] = label;
+          if (colour) {
+            Bgr s = Shade(base, depth);
+            colour[i * 3 + 0] = s.b;
+            colour[i * 3 + 1] = s.g;
+            colour[i * 3 + 2] = s.r;
+          }
+        }
+      }
+    }
+  }
+  if (target.depth) std::memcpy(target.depth, lastDepth_.data(), n * sizeof(uint16_t));
+  if (target.labels) std::memcpy(target.labels, lastLabels_.data(), n * sizeof(uint16_t));
+  haveRender_ = true;
+}
+
+}  // namespace sim
