@@ -79,9 +79,9 @@ TEST(StreamWorker, AnnouncesOnTheUpdaterPortAndSendsTheFixedSetUpBytes) {
   Received received;
   StreamWorker worker(OptionsFor(box), received.Handler());
   ASSERT_TRUE(WaitFor([&] { return received.Count() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return !box.UpdaterBytes().empty(); }));
   worker.Stop();
 
-  ASSERT_FALSE(box.UpdaterBytes().empty());
   EXPECT_EQ(box.UpdaterBytes()[0], (std::vector<uint8_t>{0, 0, 0, 6}));
   std::lock_guard lock(mutex);
   EXPECT_EQ(setUp, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0xA0, 0x00, 0x00, 0x00, 0x78,

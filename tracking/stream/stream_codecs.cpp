@@ -1,0 +1,285 @@
+#include "tracking/stream/stream_codecs.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "tracking/stream/compressed_reader.h"
+
+namespace velkora {
+
+namespace {
+
+uint8_t CountByte(size_t count, const char* what) {
+  if (count > 255)
+    throw std::invalid_argument(std::string("Too many ") + what + " for one payload: " +
+                                std::to_string(count));
+  return static_cast<uint8_t>(count);
+}
+
+int16_t SizeField(int value) {
+  if (value < 0 || value > 32767) throw std::invalid_argument("Map size does not fit the payload");
+  return static_cast<int16_t>(value);
+}
+
+// Issue kinds on the wire.
+constexpr uint8_t kFrameBorderIssue = 0;
+constexpr uint8_t kOcclusionIssue = 1;
+
+}  // namespace
+
+const std::array<JointType, kStreamJointCount> kStreamJoints = {
+    JointType::Head,          JointType::Neck,          JointType::Torso,
+    JointType::Waist,         JointType::LeftShoulder,  JointType::LeftElbow,
+    JointType::LeftWrist,     JointType::LeftHand,      JointType::RightShoulder,
+    JointType::RightElbow,    JointType::RightWrist,    JointType::RightHand,
+    JointType::LeftHip,       JointType::LeftKnee,      JointType::LeftAnkle,
+    JointType::LeftFoot,      JointType::RightHip,      JointType::RightKnee,
+    JointType::RightAnkle,    JointType::RightFoot};
+
+void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
+                                          std::shared_ptr<SkeletonData>& data,
+                                          uint64_t& timestamp) const {
+  data = nullptr;
+  timestamp = 0;
+  if (bytes.empty()) return;
+  CompressedReader r(bytes);
+  r.ReadBytes(r.ReadByte());
+  const uint64_t ts = r.ReadUInt64();
+  const int users = r.ReadByte();
+  SkeletonData::SkeletonList skeletons;
+  skeletons.reserve(static_cast<size_t>(users));
+  for (int i = 0; i < users; ++i) {
+    const int id = r.ReadByte();
+    Skeleton::JointArray joints{};
+    for (int k = 0; k < kStreamJointCount; ++k) {
+      Joint joint = r.ReadPackedJoint();
+      const auto slot = static_cast<size_t>(joint.type);
+      if (slot >= joints.size())
+        throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
+      joints[slot] = joint;
+    }
+    skeletons.push_back(std::make_shared<Skeleton>(id, joints));
+  }
+  data = std::make_shared<SkeletonData>(std::move(skeletons), ts);
+  timestamp = ts;
+}
+
+void DepthDataDecompressor::Decompress(std::span<const uint8_t> bytes,
+                                       std::shared_ptr<DepthFrame>& data,
+                                       uint64_t& timestamp) const {
+  data = nullptr;
+  timestamp = 0;
+  if (bytes.empty()) return;
+  CompressedReader r(bytes);
+  const uint64_t ts = r.ReadUInt64();
+  const int64_t a = r.ReadInt16();
+  const int64_t b = r.ReadInt16();
+  const int rows = r.ReadInt16();
+  const int cols = r.ReadInt16();
+  const std::span<const uint8_t> raw = r.ReadBytes(a * b * 2);
+  const size_t pixels = CheckedPixelCount(rows, cols);
+  if (raw.size() < pixels * 2)
+    throw std::invalid_argument("Depth payload holds " + std::to_string(raw.size()) +
+                                " bytes for a map of " + std::to_string(pixels * 2));
+  std::vector<uint16_t> depth(pixels);
+  for (size_t i = 0; i < pixels; ++i)
+    depth[i] = static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  data = std::make_shared<DepthFrame>(rows, cols, 0, ts, std::move(depth));
+  timestamp = ts;
+}
+
+void SegmentationDataDecompressor::Decompress(std::span<const uint8_t> bytes,
+                                              std::shared_ptr<UserFrame>& data,
+                                              uint64_t& timestamp) const {
+  data = nullptr;
+  timestamp = 0;
+  if (bytes.empty()) return;
+  CompressedReader r(bytes);
+  const uint64_t ts = r.ReadUInt64();
+  Vector3 floor, normal;
+  r.ReadPackedFloor(floor, normal);
+  const int count = r.ReadByte();
+  std::vector<User> users;
+  users.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) users.push_back(r.ReadPackedUser());
+  const int rows = r.ReadInt16();
+  const int cols = r.ReadInt16();
+  std::vector<uint16_t> labels = r.ReadPackedLabelMap(rows, cols);
+  auto frame = std::make_shared<UserFrame>(rows, cols, 0, ts, std::move(labels));
+  frame->SetUsers(std::move(users));
+  frame->SetFloor(floor, normal);
+  data = std::move(frame);
+  timestamp = ts;
+}
+
+void HandDataDecompressor::Decompress(std::span<const uint8_t> bytes,
+                                      std::shared_ptr<HandTrackerData>& data,
+                                      uint64_t& timestamp) const {
+  data = nullptr;
+  timestamp = 0;
+  if (bytes.empty()) return;
+  CompressedReader r(bytes);
+  const uint64_t ts = r.ReadUInt64();
+  const int count = r.ReadByte();
+  HandTrackerData::HandsList hands;
+  hands.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int id = r.ReadByte();
+    const ValHands which = r.ReadValHands();
+    std::optional<HandContent> left, right;
+    if (which.left != 0) left = r.ReadPackedHand();
+    if (which.right != 0) right = r.ReadPackedHand();
+    hands.push_back(std::make_shared<UserHands>(id, left, right));
+  }
+  data = std::make_shared<HandTrackerData>(std::move(hands), ts);
+  timestamp = ts;
+}
+
+void GestureDataDecompressor::Decompress(std::span<const uint8_t> bytes,
+                                         std::shared_ptr<GestureData>& data,
+                                         uint64_t& timestamp) const {
+  data = nullptr;
+  timestamp = 0;
+  if (bytes.empty()) return;
+  CompressedReader r(bytes);
+  const uint64_t ts = r.ReadUInt64();
+  const int count = r.ReadByte();
+  std::vector<Gesture> gestures;
+  gestures.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Gesture g;
+    g.userID = r.ReadByte();
+    g.type = static_cast<GestureType>(r.ReadByte());
+    gestures.push_back(g);
+  }
+  data = std::make_shared<GestureData>(std::move(gestures), ts);
+  timestamp = ts;
+}
+
+void IssuesDataDecompressor::Decompress(std::span<const uint8_t> bytes,
+                                        std::shared_ptr<issues::IssuesData>& data,
+                                        uint64_t& timestamp) const {
+  data = nullptr;
+  timestamp = 0;
+  if (bytes.empty()) return;
+  CompressedReader r(bytes);
+  const uint64_t ts = r.ReadUInt64();
+  r.ReadBytes(r.ReadByte());
+  const int count = r.ReadByte();
+  auto issuesData = std::make_shared<issues::IssuesData>();
+  for (int i = 0; i < count; ++i) {
+    const int id = r.ReadByte();
+    const uint8_t kind = r.ReadByte();
+    if (kind == kFrameBorderIssue) {
+      if (auto issue = r.ReadPackedFrameBorderIssue()) issuesData->AddUserIssue(id, *issue);
+    } else if (kind == kOcclusionIssue) {
+      issuesData->AddUserIssue(id, issues::OcclusionIssue());
+    }
+  }
+  data = std::move(issuesData);
+  timestamp = ts;
+}
+
+std::vector<uint8_t> CompressSkeletonData(const SkeletonData& data, std::span<const uint8_t> header) {
+  const auto& skeletons = data.Skeletons();
+  CompressedWriter w(1 + header.size() + 9 + skeletons.size() * (1 + kStreamJointCount * PackedJoint::kSize));
+  w.WriteByte(CountByte(header.size(), "header bytes"));
+  w.WriteBytes(header);
+  w.WriteUInt64(data.Timestamp());
+  w.WriteByte(CountByte(skeletons.size(), "skeletons"));
+  for (const auto& skeleton : skeletons) {
+    if (!skeleton) throw std::invalid_argument("Missing skeleton");
+    w.WriteByte(UserIdByte(skeleton->ID()));
+    for (JointType type : kStreamJoints) {
+      const auto slot = static_cast<uint8_t>(type);
+      w.WritePackedJoint(skeleton->Joints()[slot], slot);
+    }
+  }
+  return w.Take();
+}
+
+std::vector<uint8_t> CompressDepthFrame(const DepthFrame& frame) {
+  const int16_t rows = SizeField(frame.Rows());
+  const int16_t cols = SizeField(frame.Cols());
+  const size_t pixels = frame.PixelCount();
+  if (pixels > 0 && frame.Data() == nullptr) throw std::invalid_argument("Depth frame has no pixels");
+  CompressedWriter w(16 + pixels * 2);
+  w.WriteUInt64(frame.Timestamp());
+  w.WriteInt16(rows);
+  w.WriteInt16(cols);
+  w.WriteInt16(rows);
+  w.WriteInt16(cols);
+  for (size_t i = 0; i < pixels; ++i) w.WriteUInt16(frame.Data()[i]);
+  return w.Take();
+}
+
+std::vector<uint8_t> CompressUserFrame(const UserFrame& frame) {
+  const int16_t rows = SizeField(frame.Rows());
+  const int16_t cols = SizeField(frame.Cols());
+  const size_t pixels = frame.PixelCount();
+  if (pixels > 0 && frame.Data() == nullptr) throw std::invalid_argument("User frame has no pixels");
+  CompressedWriter w;
+  w.WriteUInt64(frame.Timestamp());
+  w.WritePackedFloor(frame.Floor(), frame.FloorNormal());
+  w.WriteByte(CountByte(frame.Users().size(), "users"));
+  for (const User& u : frame.Users()) w.WritePackedUser(u);
+  w.WriteInt16(rows);
+  w.WriteInt16(cols);
+  w.WritePackedLabelMap(rows, cols, std::span<const uint16_t>(frame.Data(), pixels));
+  return w.Take();
+}
+
+std::vector<uint8_t> CompressHandTrackerData(const HandTrackerData& data) {
+  CompressedWriter w;
+  w.WriteUInt64(data.Timestamp());
+  w.WriteByte(CountByte(data.UsersHands().size(), "users"));
+  for (const auto& hands : data.UsersHands()) {
+    if (!hands) throw std::invalid_argument("Missing user hands");
+    w.WriteByte(UserIdByte(hands->UserId()));
+    ValHands which;
+    which.left = hands->LeftHand() ? 1 : 0;
+    which.right = hands->RightHand() ? 1 : 0;
+    w.WriteValHands(which);
+    if (hands->LeftHand()) w.WritePackedHand(*hands->LeftHand());
+    if (hands->RightHand()) w.WritePackedHand(*hands->RightHand());
+  }
+  return w.Take();
+}
+
+std::vector<uint8_t> CompressGestureData(const GestureData& data) {
+  CompressedWriter w;
+  w.WriteUInt64(data.Timestamp());
+  w.WriteByte(CountByte(data.Gestures().size(), "gestures"));
+  for (const Gesture& g : data.Gestures()) {
+    w.WriteByte(UserIdByte(g.userID));
+    const auto type = static_cast<int32_t>(g.type);
+    if (type < 0 || type > 255) throw std::invalid_argument("Gesture type does not fit a byte");
+    w.WriteByte(static_cast<uint8_t>(type));
+  }
+  return w.Take();
+}
+
+std::vector<uint8_t> CompressIssuesData(const issues::IssuesData& data, uint64_t timestamp,
+                                        std::span<const uint8_t> header) {
+  CompressedWriter w;
+  w.WriteUInt64(timestamp);
+  w.WriteByte(CountByte(header.size(), "header bytes"));
+  w.WriteBytes(header);
+  size_t entries = 0;
+  for (const auto& [id, list] : data.UserIssues()) entries += list.size();
+  w.WriteByte(CountByte(entries, "issue entries"));
+  for (const auto& [id, list] : data.UserIssues()) {
+    for (const auto& issue : list) {
+      w.WriteByte(UserIdByte(id));
+      if (const auto* border = std::get_if<issues::FrameBorderIssue>(&issue)) {
+        w.WriteByte(kFrameBorderIssue);
+        w.WritePackedFrameBorderIssue(*border);
+      } else {
+        w.WriteByte(kOcclusionIssue);
+      }
+    }
+  }
+  return w.Take();
+}
+
+}  // namespace velkora
