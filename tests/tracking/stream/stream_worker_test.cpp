@@ -124,7 +124,11 @@ TEST(StreamWorker, ServerClosingTheConnectionIsASocketErrorAndTheWorkerReconnect
     s.ReceiveAll(bytes);
     s.ReceiveByte();
     SendMessage(s, 2, std::vector<uint8_t>{static_cast<uint8_t>(index)});
-    // Hang up at once: the client's next receive reads no bytes.
+    // End the stream but keep reading: the client's next request goes out and its receive
+    // then reads no bytes.
+    s.ShutdownSend();
+    while (s.ReceiveByteOrEnd()) {
+    }
   });
   cr::LogCapture log;
   Received received;
