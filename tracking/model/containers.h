@@ -70,8 +70,9 @@ class Frame : public PooledUnmanagedResource {
   int Cols() const { return cols_; }
   uint64_t ID() const { return id_; }
   uint64_t Timestamp() const { return timestamp_; }
-  // Address of pixel 0, or null when the frame carries no pixel buffer.
-  const T* Data() const { return data_; }
+  // Address of pixel 0, or null when the frame carries no pixel buffer. An engine-backed
+  // frame stops exposing the engine's buffer once it is disposed.
+  const T* Data() const { return (HasHandle() || !pixels_.empty()) ? data_ : nullptr; }
   size_t DataSize() const {
     return static_cast<size_t>(rows_ > 0 ? rows_ : 0) * static_cast<size_t>(cols_ > 0 ? cols_ : 0) *
            sizeof(T);
@@ -114,8 +115,9 @@ class Frame : public PooledUnmanagedResource {
 
   // Engine-backed frames read pixels through the engine; detached ones from Data().
   virtual T ReadPixel(int index) const {
-    if (data_ == nullptr) throw std::out_of_range("The frame has no pixel buffer");
-    return data_[index];
+    const T* pixels = Data();
+    if (pixels == nullptr) throw std::out_of_range("The frame has no pixel buffer");
+    return pixels[index];
   }
   virtual T ReadPixel(int row, int col) const {
     return ReadPixel(row * cols_ + col);

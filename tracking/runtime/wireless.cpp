@@ -1,0 +1,78 @@
+#include "tracking/runtime/wireless.h"
+
+#include <mutex>
+#include <stdexcept>
+
+#include "tracking/model/exceptions.h"
+
+namespace velkora {
+namespace {
+
+std::mutex gSkeletonFactoryMutex;
+WirelessVelkora::SkeletonTrackerFactory gSkeletonFactory;
+
+}  // namespace
+
+void WirelessVelkora::connectIssueCallback() {
+  auto tracker = IssueTracker::Create();
+  tracker->OnUpdateEvent.Add(IssueHandler::Bind<&WirelessVelkora::SignalOnIssuesUpdate>(this));
+  if (issueTracker_) issueTracker_->OnUpdateEvent.RemoveTarget(this);
+  issueTracker_ = std::move(tracker);
+}
+
+void WirelessVelkora::Init(const std::string&) { velkoraConfig.clear(); }
+
+void WirelessVelkora::Run() { onUpdate.Add(UpdateHandler::Bind<&WirelessVelkora::Ignore>()); }
+
+void WirelessVelkora::SetConfigValue(const std::string& key, const std::string& value) {
+  if (!velkoraConfig.emplace(key, value).second) {
+    throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+  }
+}
+
+std::string WirelessVelkora::GetConfigValue(const std::string& key) {
+  auto it = velkoraConfig.find(key);
+  return it == velkoraConfig.end() ? std::string() : it->second;
+}
+
+void WirelessVelkora::SetSkeletonTrackerFactory(SkeletonTrackerFactory factory) {
+  std::lock_guard lock(gSkeletonFactoryMutex);
+  gSkeletonFactory = std::move(factory);
+}
+
+std::shared_ptr<SkeletonTracker> WirelessVelkora::CreateSkeletonTracker() {
+  auto runtime = std::dynamic_pointer_cast<WirelessVelkora>(Velkora::Impl());
+  if (!runtime) throw ModuleNotInitializedException("");
+  SkeletonTrackerFactory factory;
+  {
+    std::lock_guard lock(gSkeletonFactoryMutex);
+    factory = gSkeletonFactory;
+  }
+  if (factory) return factory(runtime);
+  return std::make_shared<WirelessSkeletonTracker>(runtime);
+}
+
+WirelessSkeletonTracker::WirelessSkeletonTracker(std::shared_ptr<WirelessVelkora> runtime)
+    : runtime_(std::move(runtime)) {
+  if (!runtime_) throw ArgumentNullException("runtime");
+  const std::string address = runtime_->GetConfigValue("Settings.IPAddress");
+  if (!address.empty()) serverIPAddress = address;
+  runtime_->onUpdate.Add(
+      WirelessVelkora::UpdateHandler::Bind<&WirelessSkeletonTracker::DeliverPending>(this));
+}
+
+WirelessSkeletonTracker::~WirelessSkeletonTracker() { runtime_->onUpdate.RemoveTarget(this); }
+
+void WirelessSkeletonTracker::DeliverPending(uint64_t) {
+  std::shared_ptr<SkeletonData> pending = skeletonBuffer.exchange(nullptr);
+  if (!pending) return;
+  skeletonData = std::move(pending);
+  SignalOnSkeletonUpdate(skeletonData);
+}
+
+WirelessDepthSensor::WirelessDepthSensor() {
+  mode.xres = 640;
+  mode.yres = 480;
+}
+
+}  // namespace velkora
