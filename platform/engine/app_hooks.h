@@ -1,0 +1,59 @@
+#pragma once
+// How optional libraries plug into the program (app/castle-reach) without the program
+// knowing them in advance.
+//
+// The program builds one AppHooks and, for each optional library that is built, calls its
+// installer if the library provides the header:
+//   platform/<name>/app_hooks.h  declaring  void cr::<name>::InstallAppHooks(cr::AppHooks&);
+// for <name> in physics, navigation, animation, audio, render (and
+//   scenes/register.h  declaring  void scenes::RegisterAll(cr::SceneList&); and optionally
+//   void scenes::InstallAppHooks(cr::AppHooks&)).
+// An installer may add command-line options, add engine systems once the engine exists,
+// and (the render library) offer a window for windowed runs.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace cr {
+
+class Engine;
+
+// A window that drives windowed runs. The program calls, every frame:
+//   BeginFrame (pump window events into engine.input(); false when the window closed),
+//   then engine.RunFrame(real frame time), then EndFrame (present, pace the frame rate).
+// Rendering itself is an EngineSystem's Render hook (step 8).
+class FrameHost {
+ public:
+  virtual ~FrameHost() = default;
+  virtual bool BeginFrame(Engine& engine) = 0;
+  virtual void EndFrame(Engine& engine) = 0;
+};
+
+struct AppOptions {
+  bool headless = false;
+  bool dev = false;
+  long frames = -1;         // -1: no frame limit
+  double seconds = -1;      // simulated seconds; -1: no limit
+  double frameTime = 1.0 / 60.0;
+  unsigned long long seed = 0;
+  std::string scene;        // index or name; empty: the first scene
+};
+
+struct AppHooks {
+  // Add command-line options (called before parsing).
+  std::vector<std::function<void(CLI::App&)>> commandLine;
+  // Called once the engine exists, before the first scene loads (add systems here).
+  std::vector<std::function<void(Engine&, const AppOptions&)>> engineCreated;
+  // Called after the run, before the engine is destroyed.
+  std::vector<std::function<void(Engine&)>> shutdown;
+  // Creates the window for a windowed run; empty: the program can only run headless.
+  std::function<std::unique_ptr<FrameHost>(Engine&, const AppOptions&)> createWindow;
+};
+
+}  // namespace cr

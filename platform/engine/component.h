@@ -1,0 +1,86 @@
+#pragma once
+// Components: the parts a node is made of. Behaviours (behaviour.h) are components with
+// per-frame callbacks; the physics, animation, audio and render stand-ins define their own
+// components (colliders, controllers, sources, meshes) on this base.
+//
+// Lifecycle, driven by the engine (world.h):
+//  - Awake runs once, when the component exists on a node that is active in the hierarchy:
+//    at once when added at run time, at the end of the build when added while a scene or a
+//    template is being built (so the builder's field settings are visible in Awake), or when
+//    the node first becomes active.
+//  - OnEnable / OnDisable run whenever "enabled and node active in hierarchy" turns on /
+//    off (after Awake; OnDisable also before OnDestroy).
+//  - OnDestroy runs once when the component or its node is destroyed (end of frame), if
+//    Awake ran.
+// Exceptions thrown out of these are caught and logged as "<node>/<TypeName>: <what>".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/handle.h"
+
+namespace cr {
+
+class Node;
+class Transform;
+class Engine;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  Node& node() const { return *node_; }
+  Transform& transform() const;
+  Engine& engine() const;
+  const std::string& name() const;  // the node's name
+  const std::string& tag() const;   // the node's tag
+  bool CompareTag(std::string_view tag) const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled and on a node active in the hierarchy (and awake).
+  bool isActiveAndEnabled() const { return live_; }
+  bool awake() const { return awake_; }
+
+  // The class name used in log lines. Defaults to the demangled C++ class name without
+  // namespaces; CR_TYPE_NAME(Class) in a class body fixes it explicitly.
+  virtual std::string_view TypeName() const;
+
+  // Shortcuts to the node's component queries (defined in node.h).
+  template <class T> T* GetComponent() const;
+  template <class T> std::vector<T*> GetComponents() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+
+  // Lifecycle hooks (see above). Public so tests and subclasses can call them plainly;
+  // the engine is the one that calls them in a running scene.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class Engine;
+  friend class Node;
+  friend class Behaviour;
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awake_ = false;
+  bool live_ = false;       // OnEnable ran and OnDisable not since
+  bool destroyed_ = false;  // OnDestroy ran
+  bool started_ = false;    // Start ran (behaviours)
+  bool isBehaviour_ = false;
+};
+
+// Names a component class for log lines and singleton nodes:
+//   class Castle : public cr::Behaviour { CR_TYPE_NAME(Castle) ... };
+#define CR_TYPE_NAME(Class)                                     \
+ public:                                                        \
+  static constexpr std::string_view kTypeName = #Class;         \
+  std::string_view TypeName() const override { return kTypeName; }
+
+}  // namespace cr
+
+#include "platform/engine/node.h"

@@ -1,0 +1,200 @@
+#include "platform/engine/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+
+namespace cr {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes data to path through a temporary file in the same folder: write, flush to disk,
+// rename over the old file. Returns an error text, empty on success.
+std::string WriteAtomically(const fs::path& path, const std::string& data) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  const fs::path tmp = path.string() + ".tmp." + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
+  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) {
+    fs::remove(tmp, ec);
+    return std::string("cannot write ") + tmp.string() + ": " + std::strerror(err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    fs::remove(tmp, ec);
+    return std::string("cannot replace ") + path.string() + ": " + std::strerror(err);
+  }
+  return {};
+}
+
+}  // namespace
+
+Settings::Settings(fs::path file) : file_(std::move(file)) { Load(); }
+
+fs::path Settings::DefaultFile() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  fs::path base;
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = fs::path(home && *home ? home : ".") / ".config";
+  }
+  return base / "castle-reach" / "settings.json";
+}
+
+void Settings::Load() {
+  values_.clear();
+  recovered_ = false;
+  std::error_code ec;
+  if (file_.empty() || !fs::exists(file_, ec)) return;
+  std::string problem;
+  nlohmann::json doc;
+  {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+      problem = "cannot be read";
+    } else {
+      std::stringstream text;
+      text << in.rdbuf();
+      doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+      if (doc.is_discarded()) {
+        problem = "is not valid JSON";
+      } else if (!doc.is_object()) {
+        problem = "does not hold an object of settings";
+      }
+    }
+  }
+  if (!problem.empty()) {
+    const fs::path backup = file_.string() + ".corrupt";
+    fs::rename(file_, backup, ec);
+    if (ec) {
+      LogError("Settings file {} {}; starting with defaults (could not keep it aside: {})",
+               file_.string(), problem, ec.message());
+    } else {
+      LogError("Settings file {} {}; kept as {} and starting with defaults", file_.string(),
+               problem, backup.string());
+    }
+    recovered_ = true;
+    return;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_number_integer()) {
+      int64_t i = v.get<int64_t>();
+      if (i >= INT32_MIN && i <= INT32_MAX) {
+        values_[it.key()] = static_cast<int>(i);
+        continue;
+      }
+    } else if (v.is_number_float()) {
+      values_[it.key()] = static_cast<float>(v.get<double>());
+      continue;
+    } else if (v.is_string()) {
+      values_[it.key()] = v.get<std::string>();
+      continue;
+    }
+    LogError("Settings file {}: value of {} is not an integer, float or string; ignored",
+             file_.string(), it.key());
+  }
+}
+
+bool Settings::Save() {
+  if (file_.empty()) return true;
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values_) {
+    std::visit([&](const auto& v) { doc[key] = v; }, value);
+  }
+  std::string error = WriteAtomically(file_, doc.dump(2) + "\n");
+  if (!error.empty()) {
+    LogError("Settings not saved: {}", error);
+    return false;
+  }
+  return true;
+}
+
+int Settings::GetInt(std::string_view key, int defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* i = std::get_if<int>(&it->second)) return *i;
+  return defaultValue;
+}
+
+float Settings::GetFloat(std::string_view key, float defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* f = std::get_if<float>(&it->second)) return *f;
+  if (auto* i = std::get_if<int>(&it->second)) return static_cast<float>(*i);
+  return defaultValue;
+}
+
+std::string Settings::GetString(std::string_view key, std::string_view defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::string(defaultValue);
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return std::string(defaultValue);
+}
+
+bool Settings::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Settings::Set(std::string_view key, Value value) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    if (it->second == value) return;
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(key), std::move(value));
+  }
+  Save();
+}
+
+void Settings::SetInt(std::string_view key, int value) { Set(key, value); }
+void Settings::SetFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    LogError("Settings: {} cannot be stored for {}", value, key);
+    return;
+  }
+  Set(key, value);
+}
+void Settings::SetString(std::string_view key, std::string_view value) {
+  Set(key, std::string(value));
+}
+void Settings::DeleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  Save();
+}
+void Settings::DeleteAll() {
+  values_.clear();
+  Save();
+}
+
+}  // namespace cr
