@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 namespace cr {
 namespace {
@@ -56,10 +56,7 @@ LanguageManager& LanguageManager::Instance() {
 bool LanguageManager::HasInstance() { return static_cast<bool>(InstanceSlot()); }
 
 std::filesystem::path LanguageManager::DefaultTablesDirectory() {
-  if (const char* assets = std::getenv("CR_ASSETS_DIR"); assets != nullptr && *assets != '\0') {
-    return std::filesystem::path(assets) / "lang";
-  }
-  return std::filesystem::path(CR_SOURCE_DIR) / "assets" / "lang";
+  return FindAssetsDir() / "lang";
 }
 
 bool LanguageManager::IsValidCode(std::string_view code) {

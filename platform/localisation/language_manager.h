@@ -39,8 +39,7 @@ class LanguageManager {
   static LanguageManager& Instance();
   // Whether Instance() has been created (for owners that unsubscribe on the way out).
   static bool HasInstance();
-  // The folder of the shipped tables: $CR_ASSETS_DIR/lang when that variable is set,
-  // otherwise assets/lang of the source tree this program was built from.
+  // The folder of the shipped tables: "lang" in the program's assets folder.
   static std::filesystem::path DefaultTablesDirectory();
 
   // True when the code has the form of a language code: 2 or 3 lower-case letters,

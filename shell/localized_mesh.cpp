@@ -1,0 +1,24 @@
+#include "shell/localized_mesh.h"
+
+#include "platform/core/log.h"
+#include "platform/localisation/language_manager.h"
+
+namespace cr {
+
+void LocalizedMesh::Start() { ChooseMesh(LanguageManager::Instance()); }
+
+void LocalizedMesh::ChooseMesh(const LanguageManager& languageManager) {
+  const std::string& code = languageManager.CurrentLanguageCode();
+  for (const MeshDictionary& entry : meshes) {
+    Log(code);
+    if (entry.key != code) continue;
+    if (MeshHolder* holder = GetComponent<MeshHolder>()) {
+      SetMesh(*holder, entry.mesh);
+    } else {
+      LogError("{}/LocalizedMesh: the node has no mesh holder", name());
+    }
+    return;
+  }
+}
+
+}  // namespace cr

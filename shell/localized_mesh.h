@@ -1,0 +1,34 @@
+#pragma once
+// A node whose mesh depends on the interface language (a caption modelled in each language).
+// The mesh is chosen once, when the node starts: a language switched later shows on the
+// nodes started after it (the next scene).
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/behaviour.h"
+#include "shell/render_links.h"
+
+namespace cr {
+
+class LanguageManager;
+
+struct MeshDictionary {
+  std::string key;  // a language code
+  MeshRef mesh;
+};
+
+class LocalizedMesh : public Behaviour {
+  CR_TYPE_NAME(LocalizedMesh)
+
+ public:
+  std::vector<MeshDictionary> meshes;
+
+  void Start() override;
+
+  // The first entry whose key is the loaded language's code becomes the node's mesh; without
+  // one the node keeps its mesh.
+  void ChooseMesh(const LanguageManager& languageManager);
+};
+
+}  // namespace cr

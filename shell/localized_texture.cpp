@@ -1,0 +1,42 @@
+#include "shell/localized_texture.h"
+
+#include "platform/core/log.h"
+#include "platform/localisation/language_manager.h"
+#include "shell/texture_library.h"
+
+namespace cr {
+
+void LocalizedTexture::Start() {
+  textObject = GetComponent<MeshRendererLink>();
+  LanguageManager& manager = LanguageManager::Instance();
+  manager.onLanguageChanged.Add<&LocalizedTexture::OnChangeLanguage>(this);
+  subscribed_ = true;
+  OnChangeLanguage(manager);
+}
+
+void LocalizedTexture::OnDestroy() {
+  if (subscribed_ && LanguageManager::HasInstance()) {
+    LanguageManager::Instance().onLanguageChanged.Remove<&LocalizedTexture::OnChangeLanguage>(
+        this);
+  }
+  subscribed_ = false;
+}
+
+void LocalizedTexture::OnChangeLanguage(LanguageManager& languageManager) {
+  const auto textureName = languageManager.GetTexture(localizedKey);
+  if (!textureName) return;  // the manager has logged the missing key
+  TextureRef texture = TextureLibrary::Find(*textureName);
+  if (!texture) {
+    LogError("{}/LocalizedTexture: no texture named \"{}\" for key \"{}\"", name(), *textureName,
+             localizedKey);
+    return;
+  }
+  if (MeshRendererLink* renderer = textObject.Get()) {
+    if (MaterialRef material = OwnMaterial(*renderer)) SetMainTexture(*material, texture);
+  }
+  for (const MaterialRef& material : additionalMats) {
+    if (material) SetMainTexture(*material, texture);
+  }
+}
+
+}  // namespace cr

@@ -1,0 +1,24 @@
+#pragma once
+// Textures by name, for the texture names the language tables hold: the scenes register the
+// textures they make (a sign drawn in each language, say) and localised textures look them up.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "shell/render_links.h"
+
+namespace cr {
+
+class TextureLibrary {
+ public:
+  static void Register(std::string name, TextureRef texture);
+  // The texture of that name; empty when none is registered.
+  static TextureRef Find(std::string_view name);
+  static void Clear();
+
+ private:
+  static std::map<std::string, TextureRef, std::less<>>& Entries();
+};
+
+}  // namespace cr

@@ -1,0 +1,186 @@
+// The interface language: the first-run choice, its persistence, the switch, and the meshes
+// and textures that follow the loaded language.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/engine/engine.h"
+#include "platform/localisation/language_manager.h"
+#include "shell/localized_mesh.h"
+#include "shell/localized_texture.h"
+#include "shell/texture_library.h"
+#include "shell/translate_manager.h"
+
+namespace cr {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+EngineOptions OnSystem(SystemLanguage language) {
+  EngineOptions options;
+  options.language = language;
+  return options;
+}
+
+TranslateManager& AddTranslateManager(Engine& engine, bool initOnStart) {
+  Engine::BuildScope build(engine);
+  auto& manager = engine.CreateNode("TranslateManager").AddComponent<TranslateManager>();
+  manager.initOnStart = initOnStart;
+  return manager;
+}
+
+TEST(TranslateManager, FirstRunChoosesFromTheSystemLanguage) {
+  struct Case { SystemLanguage system; const char* stored; bool russianLine; };
+  for (const Case& c : {Case{SystemLanguage::Russian, "ru", true},
+                        {SystemLanguage::English, "en", false},
+                        {SystemLanguage::German, "en", false},
+                        {SystemLanguage::Unknown, "en", false}}) {
+    Engine engine(OnSystem(c.system));
+    LogCapture log;
+    TranslateManager& manager = AddTranslateManager(engine, true);
+    EXPECT_EQ(engine.settings().GetString("Language"), c.stored);
+    EXPECT_EQ(manager.lang, c.stored);
+    EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), c.stored);
+    EXPECT_EQ(log.Contains("На русский"), c.russianLine);
+  }
+}
+
+TEST(TranslateManager, StoredChoiceWinsOverTheSystemLanguage) {
+  Engine engine(OnSystem(SystemLanguage::Russian));
+  engine.settings().SetString("Language", "en");
+  LogCapture log;
+  TranslateManager& manager = AddTranslateManager(engine, true);
+  EXPECT_EQ(manager.lang, "en");
+  EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), "en");
+  EXPECT_FALSE(log.Contains("На русский"));
+}
+
+TEST(TranslateManager, FirstRunChoiceSurvivesARestartOnAnotherSystemLanguage) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("cr_shell_language_" + std::to_string(::getpid()) + ".json");
+  std::filesystem::remove(file);
+  {
+    EngineOptions options = OnSystem(SystemLanguage::Russian);
+    options.settingsFile = file;
+    Engine engine(options);
+    AddTranslateManager(engine, true);
+  }
+  {
+    EngineOptions options = OnSystem(SystemLanguage::English);
+    options.settingsFile = file;
+    Engine engine(options);
+    TranslateManager& manager = AddTranslateManager(engine, true);
+    EXPECT_EQ(manager.lang, "ru");
+    EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), "ru");
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(TranslateManager, WithoutInitOnStartLoadsItsLangAndStoresNothing) {
+  Engine engine(OnSystem(SystemLanguage::Russian));
+  TranslateManager& manager = AddTranslateManager(engine, false);
+  EXPECT_EQ(manager.lang, "en");
+  EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), "en");
+  EXPECT_FALSE(engine.settings().HasKey("Language"));
+}
+
+TEST(TranslateManager, SwitchFlipsAtOnceAndChangeOnlyStores) {
+  Engine engine(OnSystem(SystemLanguage::English));
+  TranslateManager& manager = AddTranslateManager(engine, true);
+  struct Case { const char* before; const char* after; };
+  for (const Case& c : {Case{"en", "ru"}, {"ru", "en"}, {"de", "ru"}}) {
+    manager.lang = c.before;
+    LogCapture log;
+    manager.SwitchLanguage();
+    EXPECT_EQ(manager.lang, c.after);
+    EXPECT_TRUE(log.Contains(std::string("Язык сменён на ") + c.after));
+    EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), c.after);
+    EXPECT_EQ(engine.settings().GetString("Language"), c.after);
+  }
+  // ChangeLanguage stores the code; the loaded language changes at the next Init.
+  manager.ChangeLanguage("en");
+  EXPECT_EQ(engine.settings().GetString("Language"), "en");
+  EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), "ru");
+  manager.Init();
+  EXPECT_EQ(LanguageManager::Instance().CurrentLanguageCode(), "en");
+  EXPECT_EQ(LanguageManager::Instance().GetText("Wave"), "Wave");
+}
+
+TEST(LocalizedMesh, TakesTheLoadedLanguagesMeshAtStartAndKeepsItsOwnWithoutAMatch) {
+  Engine engine(OnSystem(SystemLanguage::English));
+  TranslateManager& translate = AddTranslateManager(engine, false);
+  auto english = std::make_shared<Mesh>("caption en");
+  auto russian = std::make_shared<Mesh>("caption ru");
+  auto own = std::make_shared<Mesh>("own");
+  auto addCaption = [&](const char* name, std::vector<MeshDictionary> meshes) -> MeshHolder& {
+    Node& node = engine.CreateNode(name);
+    MeshHolder& holder = node.AddComponent<MeshHolder>();
+    holder.mesh = own;
+    node.AddComponent<LocalizedMesh>().meshes = std::move(meshes);
+    return holder;
+  };
+  MeshHolder& caption = addCaption("Caption", {{"en", english}, {"ru", russian}});
+  MeshHolder& germanOnly = addCaption("German", {{"de", english}});
+
+  LogCapture log;
+  engine.RunFrame(kFrame);
+  EXPECT_EQ(caption.mesh, english);
+  EXPECT_EQ(germanOnly.mesh, own);
+  EXPECT_EQ(log.Count("en"), 2u);  // the code is logged for each entry compared, up to a match
+
+  // The choice is made once: a switch shows on captions started after it.
+  translate.SwitchLanguage();
+  engine.RunFrame(kFrame);
+  EXPECT_EQ(caption.mesh, english);
+  MeshHolder& later = addCaption("Later", {{"en", english}, {"ru", russian}});
+  engine.RunFrame(kFrame);
+  EXPECT_EQ(later.mesh, russian);
+}
+
+TEST(LocalizedTexture, SetsTheKeysTextureOnItsOwnAndTheAdditionalMaterials) {
+  Engine engine(OnSystem(SystemLanguage::English));
+  TranslateManager& translate = AddTranslateManager(engine, false);
+  auto english = std::make_shared<Texture2D>(2, 2);
+  auto russian = std::make_shared<Texture2D>(2, 2);
+  TextureLibrary::Register("sign_monster_en", english);
+  TextureLibrary::Register("sign_monster_ru", russian);
+  auto extra = std::make_shared<Material>("extra");
+
+  Node& sign = engine.CreateNode("Sign");
+  MeshRendererLink& renderer = sign.AddComponent<MeshRendererLink>();
+  auto& localized = sign.AddComponent<LocalizedTexture>();
+  localized.localizedKey = "SignMonster";
+  localized.additionalMats = {extra, nullptr};
+  Node& unkeyed = engine.CreateNode("Unkeyed");
+  MeshRendererLink& plain = unkeyed.AddComponent<MeshRendererLink>();
+  unkeyed.AddComponent<LocalizedTexture>();  // "INSERT_KEY_HERE" has no texture
+
+  engine.RunFrame(kFrame);
+  EXPECT_EQ(localized.textObject.Get(), &renderer);
+  EXPECT_EQ(OwnMaterial(renderer)->mainTexture(), english);
+  EXPECT_EQ(extra->mainTexture(), english);
+  EXPECT_EQ(OwnMaterial(plain)->mainTexture(), nullptr);
+
+  translate.SwitchLanguage();
+  EXPECT_EQ(OwnMaterial(renderer)->mainTexture(), russian);
+  EXPECT_EQ(extra->mainTexture(), russian);
+
+  // A texture name nothing registered is an error and changes nothing.
+  TextureLibrary::Clear();
+  LogCapture log;
+  translate.SwitchLanguage();
+  EXPECT_EQ(OwnMaterial(renderer)->mainTexture(), russian);
+  EXPECT_TRUE(log.Contains(
+      "Sign/LocalizedTexture: no texture named \"sign_monster_en\" for key \"SignMonster\""));
+  engine.Destroy(sign);
+  engine.Destroy(unkeyed);
+  engine.RunFrame(kFrame);
+}
+
+}  // namespace
+}  // namespace cr
