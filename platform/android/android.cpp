@@ -86,7 +86,10 @@ struct JavaSide {
       std::lock_guard lock(mutex);
       running.swap(threads);
     }
-    running.clear();
+    // join() explicitly: destroying a jthread would ask it to stop and drop the answer.
+    for (auto& t : running) {
+      if (t.joinable()) t.join();
+    }
   }
 };
 
