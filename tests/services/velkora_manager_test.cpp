@@ -1,0 +1,341 @@
+// The tracking manager: start-up, module states, frame handlers, pause and resume.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "tests/services/manager_fixture.h"
+
+namespace cr {
+namespace {
+
+using velkora::Gesture;
+using velkora::GestureType;
+
+struct StartupCase {
+  android::InitAnswer answer;
+  VelkoraInitState expected;
+};
+
+TEST_F(ManagerTest, StartUpStateDecidesWhetherTrackingStarts) {
+  const StartupCase cases[] = {
+      {android::InitAnswer::Ok, INIT_OK},
+      {android::InitAnswer::ManagerNotInstalled, INIT_VELKORA_MANAGER_NOT_INSTALLED},
+      {android::InitAnswer::ResourcesNotInstalled, INIT_VELKORA_RESOURCES_NOT_INSTALLED},
+      {android::InitAnswer::ServiceError, INIT_VELKORA_SERVICE_ERROR},
+      {android::InitAnswer::NotSupported, INIT_VELKORA_NOT_SUPPORTED},
+      {android::InitAnswer::NoJavaClass, INIT_VELKORA_NOT_SUPPORTED},
+  };
+  for (const StartupCase& c : cases) {
+    SCOPED_TRACE(std::string(android::InitAnswerName(c.answer)));
+    engine.reset();
+    ResetStatics();
+    android::SetSettings({c.answer, std::chrono::milliseconds(0)});
+    engine = std::make_unique<Engine>();
+    const int initsBefore = scripted.initCalls();
+    const int updatesBefore = scripted.updateCalls();
+
+    auto raised = std::make_shared<std::vector<VelkoraInitState>>();
+    VelkoraManager& manager = CreateManager([&](VelkoraManager& m) {
+      m.runInBackground = true;
+      m.initEvent = std::make_shared<InitEvent>();
+      m.initEvent->Add(InitEvent::Handler::FromCallable(raised.get(), [raised](VelkoraInitState s) {
+        raised->push_back(s);
+      }));
+    });
+    RunFrames(3);
+
+    const bool started = c.expected == INIT_OK;
+    EXPECT_EQ(manager.initState, c.expected);
+    EXPECT_EQ(VelkoraManager::InitState(), c.expected);
+    EXPECT_EQ(*raised, std::vector<VelkoraInitState>{c.expected});
+    EXPECT_EQ(Screen::sleepTimeout(), kSleepNever);
+    EXPECT_EQ(Application::targetFrameRate(), 60);
+    EXPECT_TRUE(Application::runInBackground());
+    EXPECT_EQ(scripted.initCalls() - initsBefore, started ? 1 : 0);
+    EXPECT_EQ(scripted.updateCalls() - updatesBefore, started ? 3 : 0);
+    EXPECT_EQ(VelkoraManager::SkeletonTracker() != nullptr, started);
+    EXPECT_EQ(VelkoraManager::SkeletonData() != nullptr, started);
+  }
+}
+
+TEST_F(ManagerTest, StartUpLogsAndAsksForMissingPermissionsInOrder) {
+  android::Permission::Reset({android::kReadExternalStorage});
+  LogCapture log;
+  CreateManager();
+  EXPECT_EQ(android::Permission::RequestCount(android::kWriteExternalStorage), 1);
+  EXPECT_EQ(android::Permission::RequestCount(android::kReadExternalStorage), 0);
+  EXPECT_EQ(android::Permission::RequestCount(android::kAccessCoarseLocation), 1);
+  EXPECT_TRUE(log.Contains("Init OK"));
+  EXPECT_TRUE(log.Contains("Run OK"));
+  // The six modules exist and the engine runs.
+  EXPECT_TRUE(VelkoraManager::DepthSensor() && VelkoraManager::ColorSensor() && VelkoraManager::UserTracker() &&
+              VelkoraManager::SkeletonTracker() && VelkoraManager::GestureRecognizer() &&
+              VelkoraManager::HandTracker());
+  EXPECT_EQ(scripted.runCalls(), 1);
+}
+
+TEST_F(ManagerTest, NetworkSensorOnlyOnDesktopHosts) {
+  struct Case {
+    HostKind host;
+    WifiConnect wifi;
+    bool native;
+    std::string address;
+  };
+  const Case cases[] = {
+      {HostKind::Desktop, WifiConnect::Sensaro, false, "192.168.1.1"},
+      {HostKind::Editor, WifiConnect::Pellavo, false, "192.168.43.1"},
+      {HostKind::Android, WifiConnect::Sensaro, true, ""},
+      {HostKind::Desktop, WifiConnect::none, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(HostKindName(c.host)) + " " + std::to_string(static_cast<int>(c.wifi)));
+    engine.reset();
+    ResetStatics();
+    android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
+    EngineOptions options;
+    options.host = c.host;
+    engine = std::make_unique<Engine>(options);
+    CreateManager([&](VelkoraManager& m) { m.wifiConnect = c.wifi; });
+    EXPECT_EQ(velkora::Velkora::IsNative(), c.native);
+    EXPECT_EQ(velkora::Velkora::GetConfigValue("Settings.IPAddress"), c.address);
+    EXPECT_TRUE(scripted.ConfigValue("Settings.IPAddress").empty());
+  }
+}
+
+TEST_F(ManagerTest, ChangeModulsStateBeforeInitialisationRecordsNothing) {
+  android::SetSettings({android::InitAnswer::ServiceError, std::chrono::milliseconds(0)});
+  VelkoraManager& manager = CreateManager();
+  manager.ChangeModulsState(true, true, true, true, true, true);
+  EXPECT_EQ(manager.AppliedModuleStates(), VelkoraManager::ModuleFlags{});
+
+  // Once the runtime exists the same request takes effect.
+  manager.StartVelkora();
+  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
+  manager.ChangeModulsState(true, false, true, false, true, false);
+  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, false, true, false, true, false}));
+  EXPECT_EQ(scripted.ConnectedModules("HandTracker"), 0);
+  EXPECT_EQ(scripted.ConnectedModules("SkeletonTracker"), 1);
+}
+
+TEST_F(ManagerTest, SameStateTwiceSubscribesOnceAndReswitchingEmptiesTheSlot) {
+  VelkoraManager& manager = CreateManager();
+  manager.ChangeModulsState(true, true, true, true, true, true);
+  EXPECT_EQ(VelkoraManager::SkeletonTracker()->UsageCount(), 1);
+  EXPECT_EQ(VelkoraManager::HandTracker()->UsageCount(), 1);
+  EXPECT_EQ(scripted.SubscribeCalls("SkeletonTracker"), 1);
+
+  RunFrames(1);
+  ASSERT_TRUE(VelkoraManager::SkeletonData());
+  manager.ChangeModulsState(false, true, true, true, true, true);
+  manager.ChangeModulsState(true, true, true, true, true, true);
+  EXPECT_EQ(VelkoraManager::SkeletonData(), nullptr);  // empty until the next frame
+  EXPECT_TRUE(VelkoraManager::DepthFrame());           // untouched
+  RunFrames(1);
+  EXPECT_TRUE(VelkoraManager::SkeletonData());
+  EXPECT_EQ(VelkoraManager::SkeletonTracker()->UsageCount(), 1);
+}
+
+TEST_F(ManagerTest, EachFrameReplacesTheStoredCopyAndRaisesIt) {
+  CreateManager();
+  std::vector<std::shared_ptr<velkora::SkeletonData>> seen;
+  int depthEvents = 0, colorEvents = 0, userEvents = 0, handEvents = 0;
+  int tag = 0;
+  VelkoraManager::onSkeletonTrackerUpdate += Event<const std::shared_ptr<velkora::SkeletonData>&>::Handler::FromCallable(
+      &tag, [&](const std::shared_ptr<velkora::SkeletonData>& d) { seen.push_back(d); });
+  VelkoraManager::onDepthUpdate += decltype(VelkoraManager::onDepthUpdate)::Handler::FromCallable(
+      &tag, [&](const auto& f) { depthEvents += f == VelkoraManager::DepthFrame(); });
+  VelkoraManager::onColorUpdate += decltype(VelkoraManager::onColorUpdate)::Handler::FromCallable(
+      &tag, [&](const auto& f) { colorEvents += f == VelkoraManager::ColorFrame(); });
+  VelkoraManager::onUserTrackerUpdate += decltype(VelkoraManager::onUserTrackerUpdate)::Handler::FromCallable(
+      &tag, [&](const auto& f) { userEvents += f == VelkoraManager::UserFrame(); });
+  VelkoraManager::onHandsTrackerUpdate += decltype(VelkoraManager::onHandsTrackerUpdate)::Handler::FromCallable(
+      &tag, [&](const auto& f) { handEvents += f == VelkoraManager::HandTrackerData(); });
+
+  RunFrames(1);
+  // Five stored copies, one engine reference each; the lent payloads went back.
+  EXPECT_EQ(scripted.LiveReferences(), 5);
+  RunFrames(4);
+  EXPECT_EQ(scripted.LiveReferences(), 5);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen.back(), VelkoraManager::SkeletonData());
+  EXPECT_TRUE(seen.back()->HasHandle());
+  EXPECT_FALSE(seen.front()->HasHandle());  // an older copy was disposed when replaced
+  EXPECT_EQ(depthEvents, 5);
+  EXPECT_EQ(colorEvents, 5);
+  EXPECT_EQ(userEvents, 5);
+  EXPECT_EQ(handEvents, 5);
+  VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(&tag);
+}
+
+TEST_F(ManagerTest, GesturesAreRaisedOneByOneInOrder) {
+  CreateManager();
+  std::vector<Gesture> seen;
+  int tag = 0;
+  VelkoraManager::onNewGesture += VelkoraManager::OnNewGestureHandler::FromCallable(
+      &tag, [&](Gesture g) { seen.push_back(g); });
+
+  RunFrames(1);  // no gestures reported: nothing raised
+  EXPECT_TRUE(seen.empty());
+
+  const std::vector<Gesture> three = {{1, GestureType::GestureWaving},
+                                      {2, GestureType::GestureSwipeLeft},
+                                      {1, GestureType::GestureSwipeRight}};
+  scripted.script.gestures = three;
+  RunFrames(1);
+  EXPECT_EQ(seen, three);
+  EXPECT_EQ(scripted.LiveReferences(), 5);  // gesture data is never stored
+}
+
+TEST_F(ManagerTest, CurrentHandsFollowTheCurrentUser) {
+  scripted.script.users = 2;
+  CreateManager();
+  RunFrames(1);
+  ASSERT_TRUE(VelkoraManager::HandTrackerData());
+  EXPECT_EQ(VelkoraManager::HandTrackerData()->NumUsers(), 2);
+  EXPECT_EQ(VelkoraManager::СurrentHands(), nullptr);  // no current user yet
+
+  CurrentUserTracker::OnSkeletonFrame(VelkoraManager::SkeletonData().get());
+  ASSERT_EQ(CurrentUserTracker::CurrentUser(), 1);
+  RunFrames(1);
+  ASSERT_TRUE(VelkoraManager::СurrentHands());
+  EXPECT_EQ(VelkoraManager::СurrentHands()->UserId(), 1);
+  EXPECT_EQ(VelkoraManager::CurrentHands(), VelkoraManager::СurrentHands());
+}
+
+TEST_F(ManagerTest, TwoPausesReleaseTwiceAndOneResumeInitialisesOnce) {
+  VelkoraManager& manager = CreateManager();
+  RunFrames(1);
+  const int releases = scripted.releaseCalls();
+
+  // The engine passes a repeated pause on only once; a host may still send two.
+  engine->SetApplicationPaused(true);
+  manager.OnApplicationPause(true);
+  EXPECT_EQ(scripted.releaseCalls() - releases, 2);
+  EXPECT_TRUE(manager.pauseState());
+  EXPECT_EQ(VelkoraManager::SkeletonTracker(), nullptr);
+  EXPECT_EQ(scripted.LiveReferences(), 0);
+  const int updates = scripted.updateCalls();
+  RunFrames(2);
+  EXPECT_EQ(scripted.updateCalls(), updates);  // no pump while paused
+
+  engine->SetApplicationPaused(false);  // re-initialised within the notification
+  EXPECT_EQ(scripted.initCalls(), 2);
+  EXPECT_FALSE(manager.pauseState());
+  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
+  RunFrames(3);
+  EXPECT_EQ(scripted.initCalls(), 2);
+  EXPECT_TRUE(VelkoraManager::SkeletonData());
+}
+
+TEST_F(ManagerTest, ResumeWithoutPauseDoesNothing) {
+  CreateManager();
+  engine->SetApplicationPaused(false);
+  RunFrames(3);
+  EXPECT_EQ(scripted.initCalls(), 1);
+  EXPECT_EQ(scripted.releaseCalls(), 0);
+}
+
+TEST_F(ManagerTest, StopAndStartBringTrackingBack) {
+  VelkoraManager& manager = CreateManager();
+  RunFrames(1);
+  manager.StopVelkora();
+  EXPECT_FALSE(manager.pauseState());
+  EXPECT_EQ(VelkoraManager::SkeletonTracker(), nullptr);
+  EXPECT_EQ(scripted.LiveReferences(), 0);
+  manager.StartVelkora();
+  RunFrames(1);
+  EXPECT_TRUE(VelkoraManager::SkeletonData());
+  EXPECT_EQ(scripted.initCalls(), 2);
+}
+
+TEST_F(ManagerTest, DepthModuleCloseAndStartLeaveTheOtherSubscriptionsAlone) {
+  VelkoraManager& manager = CreateManager();
+  LogCapture log;
+  manager.DepthModuleClose();
+  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, false, false, true, false}));
+  EXPECT_EQ(scripted.ConnectedModules("DepthSensor"), 0);
+  EXPECT_EQ(scripted.ConnectedModules("ColorSensor"), 0);
+  EXPECT_EQ(scripted.ConnectedModules("UserTracker"), 0);
+  manager.DepthModuleStart();
+  EXPECT_TRUE(log.Contains("DepthModuleStart"));
+  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
+  EXPECT_TRUE(manager.depthModuleOn && manager.colorModuleOn && manager.userTrackerModuleOn);
+  for (const char* module : {"SkeletonTracker", "HandTracker", "GestureRecognizer"}) {
+    EXPECT_EQ(scripted.SubscribeCalls(module), 1) << module;
+  }
+  EXPECT_EQ(scripted.SubscribeCalls("DepthSensor"), 2);
+}
+
+TEST_F(ManagerTest, EscapeQuitsWhateverTheTrackingState) {
+  for (auto answer : {android::InitAnswer::Ok, android::InitAnswer::ManagerNotInstalled}) {
+    SCOPED_TRACE(std::string(android::InitAnswerName(answer)));
+    engine.reset();
+    ResetStatics();
+    android::SetSettings({answer, std::chrono::milliseconds(0)});
+    engine = std::make_unique<Engine>();
+    CreateManager();
+    RunFrames(1);
+    EXPECT_FALSE(engine->quitRequested());
+    engine->input().QueueKey(Key::Escape, true);
+    RunFrames(1);
+    EXPECT_TRUE(engine->quitRequested());
+  }
+}
+
+// A listener that throws ends the manager's callback; the engine logs it and the frame
+// goes on with the other behaviours, and no engine reference is left behind.
+class Counter : public Behaviour {
+  CR_TYPE_NAME(Counter)
+ public:
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+
+TEST_F(ManagerTest, ThrowingListenerLeaksNothingAndTheFrameGoesOn) {
+  CreateManager();
+  Counter& counter = engine->CreateNode("After").AddComponent<Counter>();
+  int tag = 0;
+  VelkoraManager::onSkeletonTrackerUpdate += decltype(VelkoraManager::onSkeletonTrackerUpdate)::Handler::FromCallable(
+      &tag, [](const auto&) { throw std::runtime_error("listener failed"); });
+  LogCapture log;
+  RunFrames(3);
+  EXPECT_EQ(counter.updates, 3);
+  EXPECT_EQ(engine->errorCount(), 3);
+  EXPECT_TRUE(log.Contains("Tracking/VelkoraManager: listener failed"));
+  VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(&tag);
+  RunFrames(1);
+  engine.reset();
+  EXPECT_EQ(scripted.LiveReferences(), 0);
+}
+
+TEST_F(ManagerTest, InstanceFindsOrCreatesTheManagerAndKeepsIt) {
+  VelkoraManager& created = VelkoraManager::Instance();
+  EXPECT_EQ(created.name(), "VelkoraManager");
+  EXPECT_EQ(&VelkoraManager::Instance(), &created);
+  EXPECT_EQ(created.node().scene(), &engine->persistentScene());
+
+  engine.reset();
+  ResetStatics();
+  engine = std::make_unique<Engine>();
+  VelkoraManager& inScene = CreateManager();
+  EXPECT_EQ(&VelkoraManager::Instance(), &inScene);
+  EXPECT_EQ(engine->FindObjectsOfType<VelkoraManager>().size(), 1u);
+}
+
+TEST_F(ManagerTest, DestroyingTheManagerReleasesEverything) {
+  VelkoraManager& manager = CreateManager();
+  RunFrames(2);
+  LogCapture log;
+  Destroy(manager.node());
+  RunFrames(1);
+  EXPECT_TRUE(log.Contains("CloseUserGen"));
+  EXPECT_EQ(scripted.LiveReferences(), 0);
+  EXPECT_EQ(VelkoraManager::SkeletonTracker(), nullptr);
+  EXPECT_EQ(scripted.LiveModules("SkeletonTracker"), 0);
+}
+
+}  // namespace
+}  // namespace cr
