@@ -32,7 +32,7 @@ void LocalizedTexture::OnChangeLanguage(LanguageManager& languageManager) {
     return;
   }
   if (MeshRendererLink* renderer = textObject.Get()) {
-    if (MaterialRef material = OwnMaterial(*renderer)) SetMainTexture(*material, texture);
+    SetMainTexture(OwnMaterial(*renderer), texture);
   }
   for (const MaterialRef& material : additionalMats) {
     if (material) SetMainTexture(*material, texture);

@@ -120,7 +120,7 @@ TEST(LocalizedMesh, TakesTheLoadedLanguagesMeshAtStartAndKeepsItsOwnWithoutAMatc
   auto addCaption = [&](const char* name, std::vector<MeshDictionary> meshes) -> MeshHolder& {
     Node& node = engine.CreateNode(name);
     MeshHolder& holder = node.AddComponent<MeshHolder>();
-    holder.mesh = own;
+    SetMesh(holder, own);
     node.AddComponent<LocalizedMesh>().meshes = std::move(meshes);
     return holder;
   };
@@ -129,17 +129,17 @@ TEST(LocalizedMesh, TakesTheLoadedLanguagesMeshAtStartAndKeepsItsOwnWithoutAMatc
 
   LogCapture log;
   engine.RunFrame(kFrame);
-  EXPECT_EQ(caption.mesh, english);
-  EXPECT_EQ(germanOnly.mesh, own);
+  EXPECT_EQ(GetMesh(caption), english);
+  EXPECT_EQ(GetMesh(germanOnly), own);
   EXPECT_EQ(log.Count("en"), 2u);  // the code is logged for each entry compared, up to a match
 
   // The choice is made once: a switch shows on captions started after it.
   translate.SwitchLanguage();
   engine.RunFrame(kFrame);
-  EXPECT_EQ(caption.mesh, english);
+  EXPECT_EQ(GetMesh(caption), english);
   MeshHolder& later = addCaption("Later", {{"en", english}, {"ru", russian}});
   engine.RunFrame(kFrame);
-  EXPECT_EQ(later.mesh, russian);
+  EXPECT_EQ(GetMesh(later), russian);
 }
 
 TEST(LocalizedTexture, SetsTheKeysTextureOnItsOwnAndTheAdditionalMaterials) {
@@ -150,36 +150,44 @@ TEST(LocalizedTexture, SetsTheKeysTextureOnItsOwnAndTheAdditionalMaterials) {
   TextureLibrary::Register("sign_monster_en", english);
   TextureLibrary::Register("sign_monster_ru", russian);
   auto extra = std::make_shared<Material>("extra");
+  auto shared = std::make_shared<Material>("shared");
 
   Node& sign = engine.CreateNode("Sign");
   MeshRendererLink& renderer = sign.AddComponent<MeshRendererLink>();
+  SetSharedMaterial(renderer, shared);
   auto& localized = sign.AddComponent<LocalizedTexture>();
   localized.localizedKey = "SignMonster";
   localized.additionalMats = {extra, nullptr};
   Node& unkeyed = engine.CreateNode("Unkeyed");
   MeshRendererLink& plain = unkeyed.AddComponent<MeshRendererLink>();
+  SetSharedMaterial(plain, shared);
   unkeyed.AddComponent<LocalizedTexture>();  // "INSERT_KEY_HERE" has no texture
 
   engine.RunFrame(kFrame);
   EXPECT_EQ(localized.textObject.Get(), &renderer);
-  EXPECT_EQ(OwnMaterial(renderer)->mainTexture(), english);
+  EXPECT_EQ(OwnMaterial(renderer).mainTexture(), english);
   EXPECT_EQ(extra->mainTexture(), english);
-  EXPECT_EQ(OwnMaterial(plain)->mainTexture(), nullptr);
+  EXPECT_EQ(shared->mainTexture(), nullptr);  // the sign took its own copy
+  EXPECT_EQ(OwnMaterial(plain).mainTexture(), nullptr);
 
   translate.SwitchLanguage();
-  EXPECT_EQ(OwnMaterial(renderer)->mainTexture(), russian);
+  EXPECT_EQ(OwnMaterial(renderer).mainTexture(), russian);
   EXPECT_EQ(extra->mainTexture(), russian);
 
   // A texture name nothing registered is an error and changes nothing.
   TextureLibrary::Clear();
   LogCapture log;
   translate.SwitchLanguage();
-  EXPECT_EQ(OwnMaterial(renderer)->mainTexture(), russian);
+  EXPECT_EQ(OwnMaterial(renderer).mainTexture(), russian);
   EXPECT_TRUE(log.Contains(
       "Sign/LocalizedTexture: no texture named \"sign_monster_en\" for key \"SignMonster\""));
+
+  // Destroyed signs no longer listen.
+  const size_t listeners = LanguageManager::Instance().onLanguageChanged.Count();
   engine.Destroy(sign);
   engine.Destroy(unkeyed);
   engine.RunFrame(kFrame);
+  EXPECT_EQ(LanguageManager::Instance().onLanguageChanged.Count(), listeners - 2);
 }
 
 }  // namespace

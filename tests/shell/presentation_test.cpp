@@ -144,11 +144,11 @@ TEST(GearVRSettings, LevelsReachTheHeadsetAndTheFovIsKeptEveryFrame) {
   engine.RunFrame(kFrame);
   EXPECT_EQ(Headset::Instance().CpuLevel(), 2);
   EXPECT_EQ(Headset::Instance().GpuLevel(), 3);
-  EXPECT_FLOAT_EQ(left.fieldOfView, 100.0f);
-  left.fieldOfView = 60.0f;
+  EXPECT_FLOAT_EQ(VerticalFov(left), 100.0f);
+  SetVerticalFov(left, 60.0f);
   engine.RunFrame(kFrame);
-  EXPECT_FLOAT_EQ(left.fieldOfView, 100.0f);
-  EXPECT_FLOAT_EQ(centre.fieldOfView, 100.0f);
+  EXPECT_FLOAT_EQ(VerticalFov(left), 100.0f);
+  EXPECT_FLOAT_EQ(VerticalFov(centre), 100.0f);
 }
 
 TEST(LookAtCAmera, FacesTheHeadTurnedBy179Degrees) {
