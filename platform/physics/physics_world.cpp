@@ -416,11 +416,14 @@ class PhysicsWorld::Impl {
     }
     for (auto& [id, b] : bodies) {
       if (!b->rb) continue;
+      // A teleport lands before a compound rebuild, which places children relative to it.
+      if (b->poseDirty) {
+        b->rb->setWorldTransform(BodyTransform(*b));
+        b->rb->setInterpolationWorldTransform(BodyTransform(*b));
+      }
       if (b->childrenDirty) {
         RebuildCompound(*b);
       } else if (b->poseDirty) {
-        b->rb->setWorldTransform(BodyTransform(*b));
-        b->rb->setInterpolationWorldTransform(BodyTransform(*b));
         world.updateSingleAabb(b->rb.get());
       }
       b->poseDirty = false;
