@@ -12,6 +12,7 @@ VelkoraInitState VelkoraLoader::InitVelkoraLibraries() {
   Log("InitVelkoraLibraries() starts.");
   const uint64_t exchange = exchange_.fetch_add(1, std::memory_order_acq_rel) + 1;
   initComplete_.store(false, std::memory_order_release);
+  lastWaitPolls_.store(0, std::memory_order_relaxed);
   try {
     const android::Activity& activity = android::Java::CurrentActivity();
     android::Java::CallStatic(android::kVelkoraSdkClass, "init", activity,
@@ -27,6 +28,7 @@ VelkoraInitState VelkoraLoader::InitVelkoraLibraries() {
         break;
       }
       std::this_thread::sleep_for(kPollInterval);
+      lastWaitPolls_.fetch_add(1, std::memory_order_relaxed);
     }
   } catch (const std::exception& e) {
     Log("Exception: {}", e.what());
@@ -55,6 +57,7 @@ void VelkoraLoader::ResetForTests() {
   initState_.store(INIT_VELKORA_NOT_SUPPORTED, std::memory_order_release);
   initComplete_.store(false, std::memory_order_release);
   timeoutMs_.store(kDefaultAnswerTimeout.count(), std::memory_order_relaxed);
+  lastWaitPolls_.store(0, std::memory_order_relaxed);
 }
 
 void VelkoraCallback::onInitSuccess(const android::Context& /*context*/) {

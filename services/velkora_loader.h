@@ -27,6 +27,8 @@ class VelkoraLoader {
   // The outcome of the last exchange (INIT_VELKORA_NOT_SUPPORTED before the first one).
   static VelkoraInitState initState() { return initState_.load(std::memory_order_acquire); }
   static bool initComplete() { return initComplete_.load(std::memory_order_acquire); }
+  // How many poll intervals the last exchange slept through (0: answered inside "init").
+  static int LastWaitPolls() { return lastWaitPolls_.load(std::memory_order_relaxed); }
 
   static std::chrono::milliseconds AnswerTimeout();
   static void SetAnswerTimeout(std::chrono::milliseconds timeout);
@@ -45,6 +47,7 @@ class VelkoraLoader {
   static inline std::atomic<bool> initComplete_{false};
   static inline std::atomic<uint64_t> exchange_{0};
   static inline std::atomic<int64_t> timeoutMs_{kDefaultAnswerTimeout.count()};
+  static inline std::atomic<int> lastWaitPolls_{0};
 };
 
 // The proxy that implements the SDK's Java callback interface for one exchange.

@@ -48,13 +48,11 @@ TEST_F(StartUpBridge, InitVelkoraLibrariesAnswersEveryState) {
     ResetStatics();
     android::SetSettings({c.answer, c.delay});
     LogCapture log;
-    const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(VelkoraLoader::InitVelkoraLibraries(), c.expected);
     EXPECT_EQ(log.Texts(), c.log);
     EXPECT_EQ(VelkoraLoader::initComplete(), c.expected == INIT_OK || c.log.back() == failure);
     if (c.delay == 0ms) {
-      // Answered inside "init": the wait ends without a single poll interval.
-      EXPECT_LT(std::chrono::steady_clock::now() - began, VelkoraLoader::kPollInterval);
+      EXPECT_EQ(VelkoraLoader::LastWaitPolls(), 0);  // answered inside "init": no sleep
     }
   }
 }

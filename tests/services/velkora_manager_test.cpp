@@ -1,7 +1,9 @@
 // The tracking manager: start-up, module states, frame handlers, pause and resume.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,65 @@ TEST_F(ManagerTest, DestroyingTheManagerReleasesEverything) {
   EXPECT_EQ(scripted.LiveReferences(), 0);
   EXPECT_EQ(VelkoraManager::SkeletonTracker(), nullptr);
   EXPECT_EQ(scripted.LiveModules("SkeletonTracker"), 0);
+}
+
+
+TEST_F(ManagerTest, AStartUpThatFailsHalfWayLeavesTheLaterHandlesEmpty) {
+  struct Case {
+    const char* failingModule;
+    int modulesCreated;  // in creation order: depth, colour, user, skeleton, gesture, hand
+  };
+  const Case cases[] = {{"DepthSensor", 0}, {"UserTracker", 2}, {"SkeletonTracker", 3},
+                        {"GestureRecognizer", 4}, {"HandTracker", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingModule);
+    engine.reset();
+    ResetStatics();
+    android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
+    velkora::testing::ScriptedEngine failing;  // installed in place of the fixture's engine
+    failing.FailCreate(c.failingModule, 1);
+    engine = std::make_unique<Engine>();
+    const int64_t errorsBefore = engine->errorCount();
+    VelkoraManager& manager = CreateManager();
+    EXPECT_EQ(engine->errorCount() - errorsBefore, 1);  // the creation error, logged by the engine
+    const bool handles[] = {VelkoraManager::DepthSensor() != nullptr, VelkoraManager::ColorSensor() != nullptr,
+                            VelkoraManager::UserTracker() != nullptr, VelkoraManager::SkeletonTracker() != nullptr,
+                            VelkoraManager::GestureRecognizer() != nullptr, VelkoraManager::HandTracker() != nullptr};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(handles[i], i < c.modulesCreated) << "module " << i;
+    EXPECT_EQ(failing.runCalls(), 0);
+
+    // Switching modules afterwards does nothing without a skeleton tracker, and skips the
+    // missing modules with one.
+    manager.ChangeModulsState(true, true, true, true, true, true);
+    const bool recorded = c.modulesCreated > 3;
+    EXPECT_EQ(manager.AppliedModuleStates().skel, recorded);
+    EXPECT_EQ(failing.ConnectedModules("SkeletonTracker"), recorded ? 1 : 0);
+    RunFrames(2);
+    engine.reset();
+    EXPECT_EQ(failing.LiveReferences(), 0);
+  }
+}
+
+TEST_F(ManagerTest, ListenersMaySubscribeFromAnotherThread) {
+  CreateManager();
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> calls{0};
+  std::thread subscriber([&] {
+    int keys[8] = {};
+    while (!stop.load()) {
+      for (int& key : keys) {
+        VelkoraManager::onSkeletonTrackerUpdate.Add(
+            decltype(VelkoraManager::onSkeletonTrackerUpdate)::Handler::FromCallable(
+                &key, [&calls](const auto&) { calls.fetch_add(1, std::memory_order_relaxed); }));
+      }
+      for (int& key : keys) VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(&key);
+    }
+  });
+  RunFrames(200);
+  stop = true;
+  subscriber.join();
+  EXPECT_TRUE(VelkoraManager::onSkeletonTrackerUpdate.Empty());
+  EXPECT_EQ(scripted.updateCalls(), 200);
 }
 
 }  // namespace

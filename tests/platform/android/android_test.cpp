@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -113,6 +114,26 @@ TEST_F(AndroidStandIn, SettingNamesRoundTrip) {
     EXPECT_EQ(ParseInitAnswer(InitAnswerName(answer)), answer);
   }
   EXPECT_EQ(ParseInitAnswer("sometimes"), std::nullopt);
+}
+
+
+TEST_F(AndroidStandIn, TheEnvironmentChoosesTheAnswerUntilOneIsSet) {
+  ::setenv("CASTLE_REACH_ANDROID_INIT", "resources_not_installed", 1);
+  ::setenv("CASTLE_REACH_ANDROID_INIT_DELAY_MS", "7", 1);
+  ResetSettings();
+  EXPECT_EQ(Settings().answer, InitAnswer::ResourcesNotInstalled);
+  EXPECT_EQ(Settings().delay, 7ms);
+  SetSettings({InitAnswer::Ok, 0ms});
+  EXPECT_EQ(Settings().answer, InitAnswer::Ok);
+
+  // Values it does not know fall back to the defaults.
+  ::setenv("CASTLE_REACH_ANDROID_INIT", "sometimes", 1);
+  ::setenv("CASTLE_REACH_ANDROID_INIT_DELAY_MS", "-3", 1);
+  ResetSettings();
+  EXPECT_EQ(Settings().answer, InitAnswer::Auto);
+  EXPECT_EQ(Settings().delay, StandInSettings{}.delay);
+  ::unsetenv("CASTLE_REACH_ANDROID_INIT");
+  ::unsetenv("CASTLE_REACH_ANDROID_INIT_DELAY_MS");
 }
 
 }  // namespace
