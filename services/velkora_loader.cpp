@@ -10,9 +10,10 @@ namespace cr {
 
 VelkoraInitState VelkoraLoader::InitVelkoraLibraries() {
   Log("InitVelkoraLibraries() starts.");
-  const uint64_t exchange = exchange_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  const uint64_t exchange = exchanges_.fetch_add(1, std::memory_order_relaxed) + 1;
   initComplete_.store(false, std::memory_order_release);
   lastWaitPolls_.store(0, std::memory_order_relaxed);
+  open_.store(exchange, std::memory_order_release);
   try {
     const android::Activity& activity = android::Java::CurrentActivity();
     android::Java::CallStatic(android::kVelkoraSdkClass, "init", activity,
@@ -20,11 +21,16 @@ VelkoraInitState VelkoraLoader::InitVelkoraLibraries() {
     const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout();
     while (!initComplete_.load(std::memory_order_acquire)) {
       if (std::chrono::steady_clock::now() >= deadline) {
-        // Later answers of this exchange are ignored from here on.
-        exchange_.fetch_add(1, std::memory_order_acq_rel);
-        initState_.store(INIT_VELKORA_SERVICE_ERROR, std::memory_order_release);
-        LogError("InitVelkoraLibraries(): the tracking SDK did not answer within {} ms",
-                 AnswerTimeout().count());
+        // Close the exchange, unless the answer claimed it in this very moment: then its
+        // flag follows at once.
+        uint64_t expected = exchange;
+        if (open_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) {
+          initState_.store(INIT_VELKORA_SERVICE_ERROR, std::memory_order_release);
+          LogError("InitVelkoraLibraries(): the tracking SDK did not answer within {} ms",
+                   AnswerTimeout().count());
+          break;
+        }
+        while (!initComplete_.load(std::memory_order_acquire)) std::this_thread::yield();
         break;
       }
       std::this_thread::sleep_for(kPollInterval);
@@ -33,13 +39,18 @@ VelkoraInitState VelkoraLoader::InitVelkoraLibraries() {
   } catch (const std::exception& e) {
     Log("Exception: {}", e.what());
   }
+  // No answer counts any more, whatever ended the wait.
+  uint64_t expected = exchange;
+  open_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
   return initState_.load(std::memory_order_acquire);
 }
 
 void VelkoraLoader::Complete(uint64_t exchange, VelkoraInitState state) {
-  // Only the answer of the exchange in progress counts; initState is written before the
-  // flag is raised, and read by the main thread only after it saw the flag.
-  if (exchange != exchange_.load(std::memory_order_acquire)) return;
+  // Only the first answer of the exchange still waiting counts: claiming it closes the
+  // exchange. initState is written before the flag is raised, and read by the main thread
+  // only after it saw the flag (or after it closed the exchange itself).
+  uint64_t expected = exchange;
+  if (!open_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) return;
   initState_.store(state, std::memory_order_release);
   initComplete_.store(true, std::memory_order_release);
 }
@@ -53,7 +64,7 @@ void VelkoraLoader::SetAnswerTimeout(std::chrono::milliseconds timeout) {
 }
 
 void VelkoraLoader::ResetForTests() {
-  exchange_.fetch_add(1, std::memory_order_acq_rel);
+  open_.store(0, std::memory_order_release);
   initState_.store(INIT_VELKORA_NOT_SUPPORTED, std::memory_order_release);
   initComplete_.store(false, std::memory_order_release);
   timeoutMs_.store(kDefaultAnswerTimeout.count(), std::memory_order_relaxed);

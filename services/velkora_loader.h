@@ -39,13 +39,14 @@ class VelkoraLoader {
  private:
   friend class VelkoraCallback;
 
-  // The callback of exchange `exchange` answered; a stale answer (an exchange that timed
-  // out before) changes nothing.
+  // The callback of exchange `exchange` answered; a stale answer (of an exchange that
+  // ended before) or a second answer changes nothing.
   static void Complete(uint64_t exchange, VelkoraInitState state);
 
   static inline std::atomic<VelkoraInitState> initState_{INIT_VELKORA_NOT_SUPPORTED};
   static inline std::atomic<bool> initComplete_{false};
-  static inline std::atomic<uint64_t> exchange_{0};
+  static inline std::atomic<uint64_t> exchanges_{0};  // exchanges started
+  static inline std::atomic<uint64_t> open_{0};       // the exchange awaiting its answer, 0: none
   static inline std::atomic<int64_t> timeoutMs_{kDefaultAnswerTimeout.count()};
   static inline std::atomic<int> lastWaitPolls_{0};
 };
