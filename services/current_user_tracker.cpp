@@ -1,19 +1,79 @@
 #include "services/current_user_tracker.h"
 
+#include "services/velkora_manager.h"
+
 namespace cr {
+namespace {
 
-int CurrentUserTracker::CurrentUser() { return currentUser_; }
+struct Slots {
+  int currentUser = 0;
+  std::shared_ptr<velkora::Skeleton> currentSkeleton;
+  Ref<CurrentUserTracker> instance;
+  bool subscribed = false;
+};
 
-void CurrentUserTracker::OnSkeletonFrame(const velkora::SkeletonData* data) {
-  if (data == nullptr || data->NumUsers() == 0) {
-    currentUser_ = 0;
-    return;
-  }
-  if (currentUser_ != 0 && data->GetSkeletonByID(currentUser_)) return;
-  const auto& first = data->Skeletons().front();
-  currentUser_ = first ? first->ID() : 0;
+Slots& State() {
+  static Slots slots;
+  return slots;
 }
 
-void CurrentUserTracker::ResetForTests() { currentUser_ = 0; }
+}  // namespace
+
+int CurrentUserTracker::CurrentUser() { return State().currentUser; }
+
+std::shared_ptr<velkora::Skeleton> CurrentUserTracker::CurrentSkeleton() {
+  return State().currentSkeleton;
+}
+
+CurrentUserTracker& CurrentUserTracker::Instance() {
+  if (auto* found = State().instance.Get()) return *found;
+  auto& tracker = FindOrCreateSingleton<CurrentUserTracker>(true);
+  State().instance = Ref<CurrentUserTracker>(&tracker);
+  return tracker;
+}
+
+void CurrentUserTracker::OnSkeletonFrame(const velkora::SkeletonData* data) {
+  Slots& s = State();
+  if (data == nullptr || data->NumUsers() == 0) {
+    s.currentUser = 0;
+    s.currentSkeleton = nullptr;
+    return;
+  }
+  if (s.currentUser != 0) {
+    s.currentSkeleton = data->GetSkeletonByID(s.currentUser);
+    if (s.currentSkeleton == nullptr) s.currentUser = 0;
+    if (s.currentUser != 0) return;
+  }
+  s.currentSkeleton = data->Skeletons().front();
+  s.currentUser = s.currentSkeleton ? s.currentSkeleton->ID() : 0;
+}
+
+void CurrentUserTracker::ResetForTests() {
+  Slots& s = State();
+  s.currentUser = 0;
+  s.currentSkeleton = nullptr;
+  s.instance = {};
+  // The tracking manager's test reset empties its events: subscribe again next start.
+  s.subscribed = false;
+}
+
+void CurrentUserTracker::Start() {
+  engine().DontDestroyOnLoad(node());
+  if (!State().instance) State().instance = Ref<CurrentUserTracker>(this);
+  // The manager's events are static and outlive pauses and restarts of the runtime, so
+  // the tracker subscribes once and never unsubscribes.
+  if (!State().subscribed) {
+    State().subscribed = true;
+    VelkoraManager::onSkeletonTrackerUpdate +=
+        Delegate<void(const std::shared_ptr<velkora::SkeletonData>&)>::FromCallable(
+            &State(), [](const std::shared_ptr<velkora::SkeletonData>& data) {
+              OnSkeletonFrame(data.get());
+            });
+  }
+}
+
+void CurrentUserTracker::OnDestroy() {
+  if (State().instance.Get() == this) State().instance = {};
+}
 
 }  // namespace cr
