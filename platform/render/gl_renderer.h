@@ -1,0 +1,44 @@
+#pragma once
+// The forward renderer of the window: draws a RenderList with OpenGL 3.3 core. Opaque
+// meshes that share a mesh and a material are drawn as one instanced call; transparent
+// ones follow from far to near; particles, trails and texts are camera-facing quads;
+// screen overlays come last. Needs a current context (GlWindow) for its whole life.
+
+#include <memory>
+#include <string>
+
+#include "platform/render/image_file.h"
+#include "platform/render/render_list.h"
+
+namespace cr {
+
+struct RenderStats {
+  int drawCalls = 0;   // per frame, every eye counted
+  int batches = 0;     // instanced opaque batches
+  int instances = 0;   // mesh instances drawn
+  int cameras = 0;     // camera views drawn (eyes counted)
+};
+
+class GlRenderer {
+ public:
+  // nullptr with the reason when the shaders cannot be built.
+  static std::unique_ptr<GlRenderer> Create(std::string* error);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws one frame into the default framebuffer of width x height pixels.
+  void Render(const RenderList& list, int width, int height);
+  const RenderStats& stats() const { return stats_; }
+
+  // The framebuffer as a picture (first row at the top).
+  RgbaImage ReadPixels(int width, int height) const;
+
+ private:
+  GlRenderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RenderStats stats_;
+};
+
+}  // namespace cr
