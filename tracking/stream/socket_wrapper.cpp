@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -145,8 +146,16 @@ void ByteChannel::Send(int64_t v) {
 std::vector<uint8_t> ByteChannel::Receive(size_t size) {
   if (size > kMaxBlockBytes)
     throw ProtocolError("Refusing a block of " + std::to_string(size) + " bytes");
-  std::vector<uint8_t> block(size);
-  ReceiveAll(block);
+  // The block grows with the bytes that have arrived (doubling, from 64 KiB), so a peer that
+  // declares a long block and then sends nothing costs no more than a small one.
+  constexpr size_t kFirstChunk = 64u << 10;
+  std::vector<uint8_t> block;
+  while (block.size() < size) {
+    const size_t have = block.size();
+    const size_t next = std::min(size - have, std::max(kFirstChunk, have));
+    block.resize(have + next);
+    ReceiveAll(std::span<uint8_t>(block).subspan(have, next));
+  }
   return block;
 }
 

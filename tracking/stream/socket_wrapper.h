@@ -113,7 +113,8 @@ class ByteChannel {
   void Send(int64_t v);
 
   // Receives exactly size bytes into a new block. A block larger than kMaxBlockBytes is a
-  // protocol error, raised before anything is allocated.
+  // protocol error, raised before anything is allocated; below it, memory is taken as the
+  // bytes arrive, not all at once for the declared size.
   std::vector<uint8_t> Receive(size_t size);
   uint8_t ReceiveByte();
   int32_t ReceiveInt32();

@@ -53,6 +53,15 @@ TEST(ReceiveMessage, TruncatedPayloadIsASocketError) {
   EXPECT_THROW(ReceiveMessage(c), SocketError);
 }
 
+TEST(ReceiveMessage, LargePayloadArrivesWholeAcrossTheGrowingBlock) {
+  std::vector<uint8_t> payload(300000);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
+  const auto bytes = Frame(static_cast<int32_t>(payload.size()), 2, payload);
+  MemoryChannel c(bytes);
+  EXPECT_EQ(ReceiveMessage(c).payload, payload);
+  EXPECT_EQ(c.Consumed(), bytes.size());
+}
+
 TEST(RunStreamSession, SendsSetUpBytesThenOneRequestPerMessage) {
   std::vector<uint8_t> in = {0, 0, 0, 42};  // greeting
   for (uint8_t type : {2, 3, 2}) {
