@@ -1,0 +1,163 @@
+// Building blocks of the scenes. Each group adds the components of its library when the
+// build has it (CR_SCENES_WITH_<LIBRARY> is 1); without it the node keeps its name, tag
+// and behaviours and the part is left out.
+
+#include "scenes/level_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/engine/world.h"
+
+#include "platform/animation/animation.h"
+
+#if CR_SCENES_WITH_PHYSICS
+#include "platform/physics/physics.h"
+#endif
+#if CR_SCENES_WITH_NAVIGATION
+#include "platform/navigation/navigation.h"
+#endif
+
+namespace scenes {
+
+// ---- render
+void AddBoxMesh(cr::Node&, Vec3, Color, Vec3) {}
+void AddSphereMesh(cr::Node&, float, Color, Vec3) {}
+void AddSkinnedBox(cr::Node&, Vec3, Color, Vec3) {}
+void AddText(cr::Node&, const std::string&, float, Color) {}
+
+// ---- animation
+namespace {
+
+cr::ClipRef MakeClip(const StateSpec& spec, cr::Node& animated) {
+  auto clip = std::make_shared<cr::AnimationClip>();
+  clip->name = spec.name;
+  clip->length = spec.length;
+  clip->loop = spec.loop;
+  for (const PoseSpec& pose : spec.poses) {
+    cr::Node* target = pose.path.empty() ? &animated : animated.FindChild(pose.path);
+    if (!target) continue;
+    const cr::Transform& rest = target->transform();
+    const Vec3 p0 = rest.localPosition();
+    const cr::Quat r0 = rest.localRotation();
+    const Vec3 s0 = rest.localScale();
+    const Vec3 p1 = p0 + pose.offset;
+    const cr::Quat r1 = r0 * cr::Euler(pose.euler);
+    const Vec3 s1 = s0 * pose.scale;
+    cr::AnimationTrack& track = clip->Track(pose.path);
+    if (spec.loop || !spec.next.empty()) {  // into the pose and back to rest
+      const float half = spec.length / 2;
+      track.position = {{0, p0}, {half, p1}, {spec.length, p0}};
+      track.rotation = {{0, r0}, {half, r1}, {spec.length, r0}};
+      track.scale = {{0, s0}, {half, s1}, {spec.length, s0}};
+    } else {
+      track.position = {{0, p0}, {spec.length, p1}};
+      track.rotation = {{0, r0}, {spec.length, r1}};
+      track.scale = {{0, s0}, {spec.length, s1}};
+    }
+  }
+  for (const StateEvent& e : spec.events) clip->AddEvent(e.time, e.message);
+  return clip;
+}
+
+}  // namespace
+
+void AddController(cr::Node& node, const std::string& defaultState, std::vector<StateSpec> states,
+                   std::vector<TransitionSpec> transitions) {
+  auto& anim = node.AddComponent<cr::AnimationController>();
+  for (const StateSpec& spec : states) anim.AddState(spec.name, MakeClip(spec, node));
+  anim.SetDefaultState(defaultState);
+  for (const StateSpec& spec : states) {
+    if (spec.loop || spec.next.empty()) continue;
+    anim.AddTransition({.from = spec.name, .to = spec.next, .hasExitTime = true, .exitTime = 1});
+  }
+  std::vector<std::string> parameters;
+  for (const TransitionSpec& t : transitions) {
+    if (std::find(parameters.begin(), parameters.end(), t.parameter) == parameters.end()) {
+      parameters.push_back(t.parameter);
+      anim.AddParameter(t.parameter, cr::ParameterType::Bool);
+    }
+    anim.AddTransition({.from = t.from,
+                        .to = t.to,
+                        .conditions = {{t.parameter, t.value ? cr::ConditionMode::If : cr::ConditionMode::IfNot}}});
+  }
+}
+
+// ---- audio
+void AddSoundSource(cr::Node&) {}
+
+cr::game::SoundClip ToneClip(const std::string& name, float frequency, float seconds) {
+  auto clip = std::make_shared<cr::game::SoundClipData>();
+  clip->name = name;
+  const int count = static_cast<int>(seconds * static_cast<float>(clip->sampleRate));
+  clip->samples.resize(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(clip->sampleRate);
+    const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(count);  // dies away
+    clip->samples[static_cast<size_t>(i)] =
+        0.5f * fade * std::sin(2.0f * std::numbers::pi_v<float> * frequency * t);
+  }
+  return clip;
+}
+
+// ---- physics
+#if CR_SCENES_WITH_PHYSICS
+void AddBoxCollider(cr::Node& node, Vec3 size, bool trigger, Vec3 center) {
+  auto& c = node.AddComponent<cr::ColliderBox>();
+  c.size = size;
+  c.center = center;
+  c.isTrigger = trigger;
+}
+void AddSphereCollider(cr::Node& node, float radius, bool trigger, Vec3 center) {
+  auto& c = node.AddComponent<cr::ColliderSphere>();
+  c.radius = radius;
+  c.center = center;
+  c.isTrigger = trigger;
+}
+void AddRigidBody(cr::Node& node, float mass, bool gravity, bool kinematic, float drag) {
+  auto& b = node.AddComponent<cr::RigidBody>();
+  b.mass = mass;
+  b.useGravity = gravity;
+  b.isKinematic = kinematic;
+  b.drag = drag;
+}
+void AddConstantForce(cr::Node& node) { node.AddComponent<cr::SteadyForce>(); }
+#else
+void AddBoxCollider(cr::Node&, Vec3, bool, Vec3) {}
+void AddSphereCollider(cr::Node&, float, bool, Vec3) {}
+void AddRigidBody(cr::Node&, float, bool, bool, float) {}
+void AddConstantForce(cr::Node&) {}
+#endif
+
+// ---- navigation
+#if CR_SCENES_WITH_NAVIGATION
+void AddWalkable(cr::Node& node, Vec3 size) {
+  auto& w = node.AddComponent<cr::NavWalkable>();
+  w.size = size;  // used when the node has no box collider
+}
+void AddAgent(cr::Node& node, float speed, float radius, float height) {
+  auto& a = node.AddComponent<cr::NavAgent>();
+  a.speed = speed;
+  a.radius = radius;
+  a.height = height;
+  a.acceleration = 4;
+  a.angularSpeed = 540;
+}
+void ConfigureNavigation(cr::Engine& engine) {
+  cr::navigation::NavMeshSettings settings;
+  settings.agentRadius = kAgentRadius;
+  settings.agentHeight = 0.15f;
+  settings.agentMaxClimb = 0.02f;
+  settings.cellSize = 0.02f;
+  settings.cellHeight = 0.01f;
+  settings.placementExtents = {0.3f, 0.3f, 0.3f};
+  cr::NavigationSystem::Of(engine).SetSettings(settings);
+}
+#else
+void AddWalkable(cr::Node&, Vec3) {}
+void AddAgent(cr::Node&, float, float, float) {}
+void ConfigureNavigation(cr::Engine&) {}
+#endif
+
+}  // namespace scenes

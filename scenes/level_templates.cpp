@@ -1,0 +1,185 @@
+#include "scenes/level_templates.h"
+
+#include "game/enemies.h"
+#include "game/tower_enabled.h"
+#include "platform/engine/world.h"
+#include "scenes/level_parts.h"
+
+namespace scenes {
+
+namespace {
+
+using cr::Node;
+using cr::game::EnemyHP;
+
+constexpr float kEventEnd = 0.98f;  // death animations call their event on the last frame
+
+// Every ground enemy's controller: walking, two hurt states, the crawl, two deaths, an
+// idle pose. Each death ends with its MonkeyDeathethect event.
+void AddEnemyController(Node& model, float deathLength) {
+  const auto death = [deathLength](const char* name, Vec3 euler) {
+    return StateSpec{.name = name,
+                     .length = deathLength,
+                     .events = {{deathLength * kEventEnd, "MonkeyDeathethect"}},
+                     .poses = {{.euler = euler, .offset = {0, -0.01f, 0}}}};
+  };
+  std::vector<TransitionSpec> transitions = {{"Walk", "polzaet", true, "Crawl"},
+                                             {"Crawl", "polzaet", false, "Walk"}};
+  for (const char* from : {"Walk", "Crawl", "DMG1", "DMG2", "Idle"}) {
+    transitions.push_back({from, "dead", true, "dead"});
+  }
+  AddController(model, "Walk",
+                {{.name = "Walk", .length = 0.8f, .loop = true, .poses = {{.offset = {0, 0.012f, 0}}}},
+                 {.name = "DMG1", .length = 0.3f, .next = "Walk", .poses = {{.euler = {-25, 0, 0}}}},
+                 {.name = "DMG2", .length = 0.3f, .next = "Walk", .poses = {{.euler = {0, 0, 25}}}},
+                 {.name = "Crawl", .length = 1.2f, .loop = true,
+                  .poses = {{.offset = {0, -0.02f, 0}, .scale = {1.2f, 0.5f, 1.1f}}}},
+                 death("dead1", {90, 0, 0}),
+                 death("dead2", {0, 0, 90}),
+                 death("dead", {-90, 0, 0}),
+                 {.name = "Idle", .length = 1, .loop = true}},
+                transitions);
+  model.AddComponent<cr::game::MonkeyDeath>();
+}
+
+struct GroundEnemy {
+  const char* name;
+  Vec3 size;
+  Color color;
+  float hp;
+  float speed;
+};
+
+Node& BuildGroundEnemy(Node& root, const GroundEnemy& kind, const LevelTemplates& t) {
+  root.SetTag("Enemy");
+  AddBoxCollider(root, kind.size, false, {0, kind.size.y / 2, 0});
+  AddRigidBody(root, 1, false, true);
+  AddAgent(root, kind.speed, kAgentRadius, kind.size.y);
+  Node& model = root.CreateChild("Model");
+  AddSkinnedBox(model, kind.size, kind.color, {0, kind.size.y / 2, 0});
+  // Eyes on the front show which way it walks.
+  Node& eyes = model.CreateChild("Eyes");
+  AddBoxMesh(eyes, {kind.size.x * 0.7f, kind.size.y * 0.15f, 0.01f}, Color(1, 1, 0.8f),
+             {0, kind.size.y * 0.75f, kind.size.z / 2});
+  AddEnemyController(model, 0.8f);
+  Node& body = root.CreateChild("Body");
+  body.transform().SetLocalPosition({0, kind.size.y / 2, 0});
+  Node& text = root.CreateChild("HpText");
+  text.transform().SetLocalPosition({0, kind.size.y + 0.05f, 0});
+  AddText(text, "", 0.03f, Color::white());
+
+  auto& hp = root.AddComponent<EnemyHP>();
+  hp.HP = kind.hp;
+  hp.anim = &model;
+  hp.Body = &body;
+  hp.EnemyHpText = &text;
+  hp.MeshRenderrr = &model;
+  hp.Coin = t.coin;
+  hp.particleBoom = t.boom;
+  return root;
+}
+
+Node& BuildEffect(Node& root, float size, Color color, float life) {
+  AddSphereMesh(root, size, color);
+  cr::Destroy(root, life);
+  return root;
+}
+
+Node& BuildTower(Node& root, Color color, float cost) {
+  root.SetTag("Tower");
+  AddBoxCollider(root, {0.08f, 0.16f, 0.08f}, false, {0, 0.08f, 0});
+  AddRigidBody(root, 1, false, true);
+  AddBoxMesh(root, {0.08f, 0.12f, 0.08f}, color, {0, 0.06f, 0});
+  Node& gun = root.CreateChild("Pushka");
+  AddBoxMesh(gun, {0.02f, 0.02f, 0.08f}, Color(0.2f, 0.2f, 0.2f), {0, 0.14f, 0.03f});
+  auto& tower = root.AddComponent<cr::game::TowerEnabled>();
+  tower.TowerCost = cost;
+  return root;
+}
+
+LevelTemplates MakeTemplates() {
+  LevelTemplates t;
+  t.boom = {"Boom", [](Node& r) { BuildEffect(r, 0.12f, Color(1, 0.8f, 0.3f, 1), 0.6f); }};
+  t.bigBoom = {"BigBoom", [](Node& r) { BuildEffect(r, 0.3f, Color(1, 0.4f, 0.1f, 1), 1.0f); }};
+  t.blast = {"Blast", [](Node& r) { BuildEffect(r, 0.2f, Color(1, 0.6f, 0.1f, 1), 0.5f); }};
+  t.coin = {"Coin", [](Node& r) {
+              r.SetTag("Coin");
+              AddSphereCollider(r, 0.03f, true);
+              AddBoxMesh(r, {0.05f, 0.01f, 0.05f}, Color(1, 0.85f, 0.1f), {0, 0.02f, 0});
+              cr::Destroy(r, 15);
+            }};
+  t.tower = {"Tower", [](Node& r) { BuildTower(r, Color(0.6f, 0.6f, 0.7f), 50); }};
+  t.towerTriple = {"TowerTriple", [](Node& r) { BuildTower(r, Color(0.3f, 0.5f, 0.9f), 80); }};
+  t.towerBig = {"TowerBig", [](Node& r) { BuildTower(r, Color(0.5f, 0.3f, 0.2f), 120); }};
+
+  t.bomb = {"Bomb", [t](Node& r) {
+              AddSphereMesh(r, 0.04f, Color(0.8f, 0.1f, 0.1f));
+              AddSphereCollider(r, 0.02f, false);
+              AddRigidBody(r, 0.1f, true, false);
+              auto& bomb = r.AddComponent<cr::game::Dynomite>();
+              bomb.Distance = 0.3f;
+              bomb.ParticleTemplate = t.blast;
+              bomb.explodeSound = ToneClip("explode", 90, 0.4f);
+            }};
+  const LevelTemplates base = t;
+  t.monster = {"Monster", [base](Node& r) {
+                 Node& root = BuildGroundEnemy(r, {"Monster", {0.09f, 0.14f, 0.07f}, Color(0.3f, 0.75f, 0.3f),
+                                                   kMonsterHP, kMonsterSpeed}, base);
+                 root.GetComponent<EnemyHP>()->MobMonser = true;
+                 root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonsterSpeed;
+               }};
+  t.monkey = {"Monkey", [base](Node& r) {
+                Node& root = BuildGroundEnemy(r, {"Monkey", {0.06f, 0.09f, 0.05f}, Color(0.6f, 0.4f, 0.2f),
+                                                  kMonkeyHP, kMonkeySpeed}, base);
+                root.GetComponent<EnemyHP>()->monkey = true;
+                root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonkeySpeed;
+              }};
+  t.zombie = {"Zombie", [base](Node& r) {
+                Node& root = BuildGroundEnemy(r, {"Zombie", {0.07f, 0.13f, 0.05f}, Color(0.5f, 0.55f, 0.6f),
+                                                  kZombieHP, kZombieSpeed}, base);
+                root.GetComponent<EnemyHP>()->zombie = true;
+                root.AddComponent<cr::game::ZombieDest>();
+              }};
+  t.helicopter = {"Helicopter", [base](Node& r) {
+                    r.SetTag("Helicopter");
+                    AddBoxCollider(r, {0.1f, 0.06f, 0.16f}, false);
+                    // It floats on its own forces: no gravity, and drag that turns a force into a speed.
+                    AddRigidBody(r, 0.2f, false, false, 4.0f);
+                    AddConstantForce(r);
+                    AddSoundSource(r);
+                    Node& model = r.CreateChild("Model");
+                    AddBoxMesh(model, {0.08f, 0.06f, 0.14f}, Color(0.25f, 0.3f, 0.25f));
+                    Node& rotor = model.CreateChild("Rotor");
+                    rotor.transform().SetLocalPosition({0, 0.04f, 0});
+                    AddBoxMesh(rotor, {0.2f, 0.005f, 0.02f}, Color(0.1f, 0.1f, 0.1f));
+                    Node& drop = r.CreateChild("ThrowAtPoint");
+                    drop.transform().SetLocalPosition({0, -0.06f, 0});
+                    auto& hp = r.AddComponent<cr::game::HeliHp>();
+                    hp.heliHp = kHeliHP;
+                    hp.bigBoomTemplate = base.bigBoom;
+                    hp.explosionSound = ToneClip("crash", 60, 0.8f);
+                    auto& flight = r.AddComponent<cr::game::HeliFlyDest>();
+                    flight.Distance = 1.5f;
+                    flight.SpeedRotate = 2.5f;
+                    flight.speed = 1.5f;
+                    flight.bombThrow = base.bomb;
+                    flight.ThrowAtPoint = &drop;
+                    // Bombs fall twice a second while it hovers over its target.
+                    const PoseSpec spin{.path = "Model/Rotor", .euler = {0, 170, 0}};
+                    AddController(r, "Fly",
+                                  {{.name = "Fly", .length = 0.3f, .loop = true, .poses = {spin}},
+                                   {.name = "Shoot", .length = 0.5f, .loop = true,
+                                    .events = {{0.25f, "ThrowBomb"}}, .poses = {spin}}},
+                                  {{"Fly", "shoot", true, "Shoot"}, {"Shoot", "shoot", false, "Fly"}});
+                  }};
+  return t;
+}
+
+}  // namespace
+
+const LevelTemplates& GetLevelTemplates() {
+  static const LevelTemplates templates = MakeTemplates();
+  return templates;
+}
+
+}  // namespace scenes

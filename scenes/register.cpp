@@ -1,0 +1,27 @@
+#include "scenes/register.h"
+
+#include <CLI/CLI.hpp>
+
+#include "platform/engine/app_hooks.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/world.h"
+#include "scenes/dev_driver.h"
+#include "scenes/scene_order.h"
+
+namespace scenes {
+
+void RegisterAll(cr::SceneList& list) {
+  for (const SceneDefinition& scene : SceneOrder()) list.Add(scene.name, scene.build);
+}
+
+void InstallAppHooks(cr::AppHooks& hooks) {
+  hooks.commandLine.push_back([](CLI::App& app) {
+    app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
+                 "with --dev: push the wave button whenever the game waits for it");
+  });
+  hooks.engineCreated.push_back([](cr::Engine&, const cr::AppOptions& options) {
+    CurrentDevOptions().dev = options.dev;
+  });
+}
+
+}  // namespace scenes

@@ -1,0 +1,24 @@
+#pragma once
+// The list of scenes: one builder per scene, each in its own file; the order here gives the
+// scene indices the menus load by. A new scene adds its builder's declaration and one line
+// to SceneOrder().
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/scene.h"
+
+namespace scenes {
+
+struct SceneDefinition {
+  std::string name;  // the short name (--scene NAME)
+  cr::SceneBuilder build;
+};
+
+const std::vector<SceneDefinition>& SceneOrder();
+
+// The game level: the diorama around the player with the road, the traps' places, the
+// shop, the wave button and the enemies' exits.
+void BuildLevel(cr::Scene& scene);
+
+}  // namespace scenes

@@ -1,0 +1,23 @@
+#pragma once
+// Runs the game level headless as the program does: the engine systems of every component
+// library that is built, the scene list, the development driver with --auto-wave.
+
+#include <memory>
+
+#include "platform/engine/app_hooks.h"
+#include "platform/engine/world.h"
+
+namespace scenes::testing {
+
+struct LevelRun {
+  explicit LevelRun(unsigned long long seed, bool autoWave = true);
+  ~LevelRun();
+  LevelRun(const LevelRun&) = delete;
+  LevelRun& operator=(const LevelRun&) = delete;
+
+  cr::AppHooks hooks;
+  cr::AppOptions options;
+  std::unique_ptr<cr::Engine> engine;
+};
+
+}  // namespace scenes::testing

@@ -1,0 +1,104 @@
+// The level holds every node and tag the game's behaviours look up, within the reach of a
+// player who stands at the castle.
+
+#include <gtest/gtest.h>
+
+#include "game/enemies.h"
+#include "game/game_logic.h"
+#include "platform/engine/world.h"
+#include "platform/physics/physics.h"
+#include "scenes/dev_driver.h"
+#include "scenes/register.h"
+
+namespace scenes {
+namespace {
+
+class Level : public ::testing::Test {
+ protected:
+  Level() {
+    cr::game::GameLogic::ResetClassWide();
+    RegisterAll(engine_.scenes());
+    engine_.LoadScene("level");
+    engine_.RunFrame(0.02);
+  }
+  ~Level() override { cr::game::GameLogic::ResetClassWide(); }
+
+  cr::Node& Named(const std::string& name) {
+    cr::Node* node = engine_.Find(name);
+    if (!node) throw std::runtime_error("no node " + name);
+    return *node;
+  }
+  // Horizontal distance from where the player stands.
+  static float Reach(const cr::Node& node) {
+    const cr::Vec3 p = node.transform().position();
+    return std::hypot(p.x, p.z);
+  }
+
+  cr::Engine engine_;
+};
+
+TEST_F(Level, EveryLookedUpNodeExists) {
+  for (const char* name : {"GameLogic", "PointToGo", "PortalMob", "GoldTextObjMoney", "stackTowers",
+                           "JustButton", "JustButton 1 (1)", "BoxLookAtThis", "TreeCapsEv", "Kraby1",
+                           "rock", "BridgeDropp", "Bridge"}) {
+    EXPECT_NE(engine_.Find(name), nullptr) << name;
+  }
+  EXPECT_NE(Named("GameLogic").GetComponent<cr::game::GameLogic>(), nullptr);
+  EXPECT_NE(Named("PointToGo").GetComponent<cr::game::PointToGo>(), nullptr);
+  EXPECT_NE(Named("PortalMob").GetComponent<cr::game::PortalActive>(), nullptr);
+  EXPECT_TRUE(Named("JustButton").CompareTag("Interactive"));
+  for (const char* tag : {"Ground", "Road", "trashOnMap", "ObjForTouch"}) {
+    EXPECT_FALSE(cr::FindNodesWithTag(tag).empty()) << tag;
+  }
+  auto* zombies = engine_.FindObjectOfType<cr::game::ZombieSpawn>();
+  ASSERT_NE(zombies, nullptr);
+  EXPECT_EQ(zombies->SpawnPoints.size(), 6u);
+  for (const auto& exit : zombies->SpawnPoints) EXPECT_TRUE(exit);
+}
+
+TEST_F(Level, TheShopTheButtonAndThePlaceableGroundAreWithinReach) {
+  constexpr float kArm = 1.0f;
+  for (const char* name : {"TowerSpawnPoint", "TowerSpawnPointTriple", "TowerSpawnPointBIg",
+                           "stackTowers", "JustButton"}) {
+    EXPECT_LT(Reach(Named(name)), kArm) << name;
+  }
+  for (cr::Node* ground : cr::FindNodesWithTag("Ground")) EXPECT_LT(Reach(*ground), 1.8f) << ground->name();
+  // The first frame filled the three pedestals.
+  EXPECT_NE(engine_.Find("Tower(Clone)"), nullptr);
+  EXPECT_NE(engine_.Find("TowerTriple(Clone)"), nullptr);
+  EXPECT_NE(engine_.Find("TowerBig(Clone)"), nullptr);
+}
+
+TEST_F(Level, TheRocksFallZoneCoversAStretchOfTheRoad) {
+  // The rock's fixed fall zone in world coordinates.
+  const cr::Vec3 centre{0.01827812f, 0.2540003f, 2.04139f};
+  const cr::Vec3 half{1.924801f, 1.508f, 4.212306f};
+  int inside = 0;
+  for (cr::Node* piece : cr::FindNodesWithTag("Road")) {
+    const cr::Vec3 d = piece->transform().position() - centre;
+    if (std::abs(d.x) <= half.x && std::abs(d.y) <= half.y && std::abs(d.z) <= half.z) ++inside;
+  }
+  EXPECT_GE(inside, 2);
+}
+
+TEST_F(Level, TheDevelopmentDriverComesOnlyWithDev) {
+  EXPECT_EQ(engine_.FindObjectOfType<WaveButtonDriver>(), nullptr);
+  CurrentDevOptions() = {.dev = true, .autoWave = false};
+  engine_.LoadScene("level");
+  engine_.RunFrame(0.02);
+  auto* driver = engine_.FindObjectOfType<WaveButtonDriver>();
+  ASSERT_NE(driver, nullptr);
+  auto* game = cr::game::GameLogic::instance.Get();
+  ASSERT_NE(game, nullptr);
+  const float level = game->level;
+  engine_.RunFrame(0.02);
+  EXPECT_EQ(game->level, level);  // nothing pushes without W or --auto-wave
+  engine_.input().QueueKey(cr::Key::W, true);
+  for (int i = 0; i < 3; ++i) engine_.RunFrame(0.02);  // driver, button, game
+  EXPECT_EQ(game->level, level + 1);
+  EXPECT_EQ(driver->pushes, 1);
+  CurrentDevOptions() = {};
+}
+
+}  // namespace
+}  // namespace scenes
