@@ -234,8 +234,10 @@ int32_t Engine::Run() {
   running_ = true;
   nextFrame_ = std::chrono::steady_clock::now() + std::chrono::microseconds(1000000 / Sensor().fps);
   BuildFrameData();  // the first items, readable by polling before the first update
+  // Nothing was dispatched yet: the people already in view are new to the first update.
   newUsers_.clear();
   lostUsers_.clear();
+  users_.clear();
   return kOk;
 }
 
