@@ -742,7 +742,14 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
   if (key == "People") {
     if (!ParseInt(value, i) || i < 0 || i > kMaxPeople) return bad("expected 0 to 6");
     while (!world_.People().empty()) world_.RemovePerson(world_.People().front().Id());
-    for (int k = 0; k < i; ++k) world_.AddPerson();
+    // Rows of three facing the sensor, all in view: 2500 mm away, then 3500 mm.
+    for (int k = 0; k < i; ++k) {
+      const int id = world_.AddPerson();
+      const int row = k / 3, inRow = std::min(3, i - row * 3), slot = k % 3;
+      const float spacing = row == 0 ? 650.0f : 800.0f;
+      const float x = (static_cast<float>(slot) - 0.5f * static_cast<float>(inRow - 1)) * spacing;
+      world_.Find(id)->PlaceAt({x, 2500.0f + 1000.0f * static_cast<float>(row)});
+    }
     return kOk;
   }
   if (key == "SensorHeight") {

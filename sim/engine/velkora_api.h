@@ -32,7 +32,8 @@
 //                             most one frame per update, at 30 Hz of wall time;
 //                             velkora_WaitSyncUpdate sleeps until the next frame is due.
 //   Simulator.People          0..6: replaces everybody by that many default people
-//                             (ids 1..n, standing side by side 2500 mm away).
+//                             (ids 1..n, standing in view in rows of three, 2500 mm and
+//                             3500 mm away).
 //   Simulator.SensorHeight    100..3000 mm above the floor.
 //   Simulator.SensorTilt      -45..45 degrees, positive looks down.
 //   Simulator.CameraJoint     0 | 1: report joint slot 0 (the headset on the head).
