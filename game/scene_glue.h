@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/engine/math.h"
 #include "platform/render/color.h"
 
@@ -25,13 +26,8 @@ class Texture2D;
 
 namespace cr::game {
 
-// A sound effect: mono samples at a sample rate, made by the scenes (generated tones).
-struct SoundClipData {
-  std::string name;
-  int sampleRate = 22050;
-  std::vector<float> samples;
-};
-using SoundClip = std::shared_ptr<const SoundClipData>;
+// A sound effect.
+using SoundClip = AudioClipRef;
 
 // What a sphere cast straight down found.
 struct DownHit {

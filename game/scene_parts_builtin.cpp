@@ -15,6 +15,9 @@
 #if CR_GAME_WITH_ANIMATION
 #include "platform/animation/animation.h"
 #endif
+#if CR_GAME_WITH_RENDER
+#include "platform/render/renderers.h"
+#endif
 
 namespace cr::game {
 
@@ -22,13 +25,40 @@ namespace {
 
 class BuiltInParts final : public ScenePartsBackend {
  public:
-  // ---- render: texts, renderers, materials
+  // ---- render: texts, renderers, materials. A node's renderer may sit on a child that
+  // carries the shape (the scenes scale shapes there), so renderers are looked up at or
+  // below the node.
+#if CR_GAME_WITH_RENDER
+  void SetText(Node& node, std::string_view text) override {
+    if (auto* mesh = node.GetComponent<TextMesh>()) mesh->text = text;
+  }
+  Color GetTextColor(Node& node) override {
+    auto* mesh = node.GetComponent<TextMesh>();
+    return mesh ? mesh->color : Color::white();
+  }
+  void SetTextColor(Node& node, const Color& color) override {
+    if (auto* mesh = node.GetComponent<TextMesh>()) mesh->color = color;
+  }
+  void SetRendererShown(Node& node, bool shown) override {
+    if (auto* renderer = node.GetComponentInChildren<Renderer>(true)) renderer->SetEnabled(shown);
+  }
+  void SetMainTexture(Node& node, const std::shared_ptr<Texture2D>& texture) override {
+    auto* renderer = node.GetComponentInChildren<MeshRenderer>(true);
+    if (renderer && renderer->material().mainTexture() != texture) renderer->material().SetMainTexture(texture);
+  }
+  void SetSkinnedMeshColor(Node& node, const Color& color) override {
+    if (auto* skinned = node.GetComponentInChildren<SkinnedMeshRenderer>(true)) {
+      if (skinned->material().color() != color) skinned->material().SetColor(color);
+    }
+  }
+#else
   void SetText(Node&, std::string_view) override {}
   Color GetTextColor(Node&) override { return Color::white(); }
   void SetTextColor(Node&, const Color&) override {}
   void SetRendererShown(Node&, bool) override {}
   void SetMainTexture(Node&, const std::shared_ptr<Texture2D>&) override {}
   void SetSkinnedMeshColor(Node&, const Color&) override {}
+#endif
 
   // ---- animation
 #if CR_GAME_WITH_ANIMATION
@@ -49,9 +79,13 @@ class BuiltInParts final : public ScenePartsBackend {
   bool GetBool(Node&, std::string_view) override { return false; }
 #endif
 
-  // ---- audio
-  void PlayOneShotShared(const SoundClip&, float) override {}
-  void PlayOneShotOn(Node&, const SoundClip&, float) override {}
+  // ---- audio: the shared player is the sound source on the node "AudioManager".
+  void PlayOneShotShared(const SoundClip& clip, float volume) override {
+    if (Node* shared = Find("AudioManager")) PlayOneShotOn(*shared, clip, volume);
+  }
+  void PlayOneShotOn(Node& node, const SoundClip& clip, float volume) override {
+    if (auto* source = node.GetComponent<AudioSource>()) source->PlayOneShot(clip, volume);
+  }
 
   // ---- navigation
 #if CR_GAME_WITH_NAVIGATION

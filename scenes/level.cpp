@@ -136,7 +136,7 @@ void BuildCastle(Node& world) {
   AddSoundSource(castle);
   auto& point = castle.AddComponent<cr::game::PointToGo>();
   point.audioSource = &castle;
-  point.damageSound = ToneClip("castle_hit", 180, 0.2f);
+  point.damageSound = Effect("castle_damage");
   Node& walls = Child(castle, "CastleWalls", castle.transform().position() + Vec3(0, -0.05f, -0.12f));
   AddBoxMesh(walls, {0.5f, 0.16f, 0.1f}, kStone, {0, 0.08f, 0});
   AddBoxCollider(walls, {0.5f, 0.16f, 0.1f}, false, {0, 0.08f, 0});
@@ -165,6 +165,8 @@ Spawners BuildSpawners(Node& game, Node& world, const LevelTemplates& t) {
   AddBoxMesh(fire, {0.38f, 0.46f, 0.01f}, Color(0.7f, 0.3f, 1.0f));
   auto& portalActive = portal.AddComponent<cr::game::PortalActive>();
   portalActive.portalFire = &fire;
+  portalActive.On = FlatTexture(Color(1.0f, 0.85f, 1.0f));
+  portalActive.Off = FlatTexture(Color(0.55f, 0.55f, 0.6f));
 
   Node& cave = Child(game, "Peshera", kRoadPoints.front());
   cave.transform().SetRotation(kFacingPlayer);
@@ -278,7 +280,7 @@ void BuildLevel(cr::Scene& scene) {
   auto& logic = game.AddComponent<cr::game::GameLogic>();
   logic.Gold = kStartGold;
   logic.level = 0;  // the first wave uses the table's first row
-  logic.gameOverSound = ToneClip("game_over", 110, 1.5f);
+  logic.gameOverSound = Effect("game_over");
   auto& composer = game.AddComponent<cr::game::AllMobsSpawn>();
 
   BuildTable(world);

@@ -1,16 +1,18 @@
-// Building blocks of the scenes. Each group adds the components of its library when the
-// build has it (CR_SCENES_WITH_<LIBRARY> is 1); without it the node keeps its name, tag
-// and behaviours and the part is left out.
+// Building blocks of the scenes: shapes, texts, animation, sound, colliders, walkable
+// ground and agents.
 
 #include "scenes/level_parts.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
-#include <numbers>
 
 #include "platform/engine/world.h"
 
 #include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/render/renderers.h"
+#include "platform/render/texture.h"
 
 #if CR_SCENES_WITH_PHYSICS
 #include "platform/physics/physics.h"
@@ -22,10 +24,49 @@
 namespace scenes {
 
 // ---- render
-void AddBoxMesh(cr::Node&, Vec3, Color, Vec3) {}
-void AddSphereMesh(cr::Node&, float, Color, Vec3) {}
-void AddSkinnedBox(cr::Node&, Vec3, Color, Vec3) {}
-void AddText(cr::Node&, const std::string&, float, Color) {}
+namespace {
+
+// The shape lives on a child of its own, so that its size and offset leave the node's
+// scale (and whatever hangs below it) alone.
+cr::Node& ShapeNode(cr::Node& node, Vec3 size, Vec3 center) {
+  cr::Node& shape = node.CreateChild("Shape");
+  shape.transform().SetLocalPosition(center);
+  shape.transform().SetLocalScale(size);
+  return shape;
+}
+
+cr::MaterialPtr Plain(Color color) {
+  auto material = std::make_shared<cr::Material>("Plain", color);
+  if (color.a < 1) material->renderMode = cr::RenderMode::Transparent;
+  return material;
+}
+
+}  // namespace
+
+void AddBoxMesh(cr::Node& node, Vec3 size, Color color, Vec3 center) {
+  ShapeNode(node, size, center).AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Cube, Plain(color));
+}
+void AddSphereMesh(cr::Node& node, float diameter, Color color, Vec3 center) {
+  ShapeNode(node, Vec3(diameter), center).AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Sphere, Plain(color));
+}
+void AddSkinnedBox(cr::Node& node, Vec3 size, Color color, Vec3 center) {
+  ShapeNode(node, size, center).AddComponent<cr::SkinnedMeshRenderer>(cr::PrimitiveType::Cube, Plain(color));
+}
+void AddText(cr::Node& node, const std::string& text, float height, Color color) {
+  auto& mesh = node.AddComponent<cr::TextMesh>(text);
+  mesh.color = color;
+  mesh.characterSize = height * 10;  // one line is characterSize x fontSize / 100 metres
+  mesh.fontSize = 10;
+  mesh.anchor = cr::TextAnchor::MiddleCenter;
+  mesh.alignment = cr::TextAlignment::Center;
+}
+cr::TexturePtr FlatTexture(Color color) {
+  auto texture = std::make_shared<cr::Texture2D>(2, 2);
+  const Color pixels[] = {color, color, color, color};
+  texture->SetPixels(pixels);
+  texture->Apply();
+  return texture;
+}
 
 // ---- animation
 namespace {
@@ -85,20 +126,13 @@ void AddController(cr::Node& node, const std::string& defaultState, std::vector<
 }
 
 // ---- audio
-void AddSoundSource(cr::Node&) {}
+void AddSoundSource(cr::Node& node) { node.AddComponent<cr::AudioSource>(); }
 
-cr::game::SoundClip ToneClip(const std::string& name, float frequency, float seconds) {
-  auto clip = std::make_shared<cr::game::SoundClipData>();
-  clip->name = name;
-  const int count = static_cast<int>(seconds * static_cast<float>(clip->sampleRate));
-  clip->samples.resize(static_cast<size_t>(std::max(count, 0)));
-  for (int i = 0; i < count; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(clip->sampleRate);
-    const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(count);  // dies away
-    clip->samples[static_cast<size_t>(i)] =
-        0.5f * fade * std::sin(2.0f * std::numbers::pi_v<float> * frequency * t);
-  }
-  return clip;
+cr::game::SoundClip Effect(const std::string& name) {
+  static std::map<std::string, cr::game::SoundClip, std::less<>> made;
+  auto it = made.find(name);
+  if (it == made.end()) it = made.emplace(name, cr::audio::GenerateEffect(name)).first;
+  return it->second;
 }
 
 // ---- physics

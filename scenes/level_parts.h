@@ -2,6 +2,7 @@
 // Building blocks of the scenes: shapes that are seen, touched and walked on, texts,
 // animation controllers, agents and sounds, each added to a node in one call.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace cr {
 class Engine;
 class Node;
+class Texture2D;
 }  // namespace cr
 
 namespace scenes {
@@ -31,8 +33,10 @@ void AddRigidBody(cr::Node& node, float mass, bool gravity, bool kinematic, floa
 void AddConstantForce(cr::Node& node);
 // Ground that agents walk on: the top face of a box of the given size.
 void AddWalkable(cr::Node& node, Vec3 size);
-// 3D text.
+// 3D text, centred on the node, one line `height` metres tall.
 void AddText(cr::Node& node, const std::string& text, float height, Color color);
+// A small texture of one colour.
+std::shared_ptr<cr::Texture2D> FlatTexture(Color color);
 
 // Animation: named states with a length in seconds, whether they loop, the state that
 // follows a one-shot state, and events at marked times.
@@ -73,8 +77,9 @@ inline constexpr float kAgentRadius = 0.04f;
 void AddAgent(cr::Node& node, float speed, float radius, float height);
 void ConfigureNavigation(cr::Engine& engine);
 
-// Sounds: a generated clip, and a sound source on a node.
-cr::game::SoundClip ToneClip(const std::string& name, float frequency, float seconds);
+// Sounds: one of the game's effects by name ("hit", "explosion", "castle_damage",
+// "game_over", ...; made once and shared), and a sound source on a node.
+cr::game::SoundClip Effect(const std::string& name);
 void AddSoundSource(cr::Node& node);
 
 }  // namespace scenes

@@ -119,7 +119,7 @@ LevelTemplates MakeTemplates() {
               auto& bomb = r.AddComponent<cr::game::Dynomite>();
               bomb.Distance = 0.3f;
               bomb.ParticleTemplate = t.blast;
-              bomb.explodeSound = ToneClip("explode", 90, 0.4f);
+              bomb.explodeSound = Effect("explosion");
             }};
   const LevelTemplates base = t;
   t.monster = {"Monster", [base](Node& r) {
@@ -157,7 +157,7 @@ LevelTemplates MakeTemplates() {
                     auto& hp = r.AddComponent<cr::game::HeliHp>();
                     hp.heliHp = kHeliHP;
                     hp.bigBoomTemplate = base.bigBoom;
-                    hp.explosionSound = ToneClip("crash", 60, 0.8f);
+                    hp.explosionSound = Effect("explosion");
                     auto& flight = r.AddComponent<cr::game::HeliFlyDest>();
                     flight.Distance = 1.5f;
                     flight.SpeedRotate = 2.5f;

@@ -314,7 +314,7 @@ TEST_F(Helicopters, ABombBesideTwoTowersAndTheCastle) {
   auto& bomb = bombNode.AddComponent<Dynomite>();
   bomb.Distance = 0.3f;
   bomb.ParticleTemplate = Template("Blast", [&blasts](Node&) { ++blasts; });
-  bomb.explodeSound = std::make_shared<SoundClipData>(SoundClipData{"boom"});
+  bomb.explodeSound = Clip("boom");
   Ref<Node> bombRef = &bombNode;
   Frame();
 

@@ -23,6 +23,12 @@ struct Spawned {
   int monster = 0, monkey = 0, zombie = 0, helicopter = 0;
 };
 
+inline SoundClip Clip(std::string name) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = std::move(name);
+  return clip;
+}
+
 inline const PartsRecord& Record(Node* node) { return RecordingParts::Of(*node); }
 inline const PartsRecord& Record(const Ref<Node>& node) { return RecordingParts::Of(*node); }
 
@@ -51,7 +57,7 @@ class GameFixture : public ::testing::Test {
     game_ = &root.AddComponent<GameLogic>();
     game_->Gold = 50;
     game_->level = 0;
-    game_->gameOverSound = std::make_shared<SoundClipData>(SoundClipData{"game over"});
+    game_->gameOverSound = Clip("game over");
     composer_ = &root.AddComponent<AllMobsSpawn>();
 
     Node& cave = root.CreateChild("Cave");
@@ -96,7 +102,7 @@ class GameFixture : public ::testing::Test {
     castle_ = &castle.AddComponent<PointToGo>();
     castle_->textt = &castle.CreateChild("CastleText");
     castle_->audioSource = &castle;
-    castle_->damageSound = std::make_shared<SoundClipData>(SoundClipData{"hit"});
+    castle_->damageSound = Clip("hit");
 
     Node& portal = scene.CreateNode("PortalMob");
     portal_ = &portal.AddComponent<PortalActive>();

@@ -6,7 +6,11 @@
 #include "game/enemies.h"
 #include "game/game_logic.h"
 #include "platform/engine/world.h"
+#include "platform/animation/animation.h"
+#include "platform/localisation/language_manager.h"
 #include "platform/physics/physics.h"
+#include "platform/render/renderers.h"
+#include "scenes/level_templates.h"
 #include "scenes/dev_driver.h"
 #include "scenes/register.h"
 
@@ -17,6 +21,7 @@ class Level : public ::testing::Test {
  protected:
   Level() {
     cr::game::GameLogic::ResetClassWide();
+    cr::LanguageManager::Instance().LoadLanguage("en");
     RegisterAll(engine_.scenes());
     engine_.LoadScene("level");
     engine_.RunFrame(0.02);
@@ -98,6 +103,38 @@ TEST_F(Level, TheDevelopmentDriverComesOnlyWithDev) {
   EXPECT_EQ(game->level, level + 1);
   EXPECT_EQ(driver->pushes, 1);
   CurrentDevOptions() = {};
+}
+
+}  // namespace
+}  // namespace scenes
+
+namespace scenes {
+namespace {
+
+TEST_F(Level, AMonkeyAt15IsTintedAndItsDeathAnimationCountsItOut) {
+  const auto& t = GetLevelTemplates();
+  cr::Node& monkey = engine_.Instantiate(t.monkey, {0, 0.81f, 1.8f}, cr::kIdentity);
+  auto* hp = monkey.GetComponent<cr::game::EnemyHP>();
+  hp->HP = 15;
+  cr::game::GameLogic::enemysAlive = 1;
+  engine_.RunFrame(0.02);
+  auto* skin = monkey.GetComponentInChildren<cr::SkinnedMeshRenderer>();
+  ASSERT_NE(skin, nullptr);
+  EXPECT_EQ(skin->material().color(), cr::Color(1, 0.5f, 0.5f, 0));
+  EXPECT_EQ(hp->EnemyHpText->GetComponent<cr::TextMesh>()->text, "HP= 15");
+
+  cr::Ref<cr::Node> ref = &monkey;
+  hp->HP = 0;
+  engine_.RunFrame(0.02);
+  EXPECT_EQ(hp->anim->GetComponent<cr::AnimationController>()->GetCurrentStateInfo().name, "dead1");
+  EXPECT_NE(engine_.Find("Coin(Clone)"), nullptr);
+  int frames = 0;
+  for (; frames < 100 && cr::game::GameLogic::enemysAlive > 0; ++frames) engine_.RunFrame(0.02);
+  EXPECT_EQ(cr::game::GameLogic::enemysAlive, 0);
+  EXPECT_NEAR(frames * 0.02, 0.8, 0.05);  // at the end of the 0.8-s death animation
+  EXPECT_TRUE(ref);
+  for (int i = 0; i < 12; ++i) engine_.RunFrame(0.02);
+  EXPECT_FALSE(ref);  // 0.2 s later
 }
 
 }  // namespace
