@@ -23,11 +23,7 @@ size_t CheckedPixelCount(int64_t rows, int64_t cols) {
 
 Joint UnpackJoint(const PackedJoint& p) {
   Joint j;
-  j.type = static_cast<JointType>(p.jt);
-  j.confidence = static_cast<float>(p.confidence / 255.0);
-  j.real = Vector3(p.rx, p.ry, p.rz);
-  j.proj = Vector3(p.px / 8191.0f, p.py / 8191.0f, p.rz);
-  j.orient = Orientation(QuaternionToMatrix(p.qtr));
+  UnpackJointInto(p, j);
   return j;
 }
 

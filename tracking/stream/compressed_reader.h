@@ -48,6 +48,14 @@ class CompressedReader : public BinaryReader {
 
 // Decoding of one record in tracking values, shared by the reader and tests.
 Joint UnpackJoint(const PackedJoint& p);
+// The same straight into a joint slot (the skeleton decoder's hot path).
+inline void UnpackJointInto(const PackedJoint& p, Joint& j) {
+  j.type = static_cast<JointType>(p.jt);
+  j.confidence = ConfidenceUnit(p.confidence);
+  j.real = Vector3(p.rx, p.ry, p.rz);
+  j.proj = Vector3(p.px / 8191.0f, p.py / 8191.0f, p.rz);
+  j.orient.matrix = QuaternionToMatrix(p.qtr);
+}
 User UnpackUser(const PackedUser& p);
 HandContent UnpackHand(const PackedHand& p);
 

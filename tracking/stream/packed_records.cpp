@@ -4,33 +4,11 @@
 
 namespace velkora {
 
-Quaternion Quaternion::Read(BinaryReader& r) {
-  Quaternion q;
-  q.qx = r.ReadSByte();
-  q.qy = r.ReadSByte();
-  q.qz = r.ReadSByte();
-  q.qw = r.ReadSByte();
-  return q;
-}
-
 void Quaternion::Write(BinaryWriter& w) const {
   w.WriteSByte(qx);
   w.WriteSByte(qy);
   w.WriteSByte(qz);
   w.WriteSByte(qw);
-}
-
-PackedJoint PackedJoint::Read(BinaryReader& r) {
-  PackedJoint j;
-  j.rx = r.ReadInt16();
-  j.ry = r.ReadInt16();
-  j.rz = r.ReadInt16();
-  j.px = r.ReadInt16();
-  j.py = r.ReadInt16();
-  j.confidence = r.ReadByte();
-  j.jt = r.ReadByte();
-  j.qtr = Quaternion::Read(r);
-  return j;
 }
 
 void PackedJoint::Write(BinaryWriter& w) const {
@@ -108,22 +86,6 @@ void PackedHand::Write(BinaryWriter& w) const {
   w.WriteUInt16(press);
   w.WriteUInt16(x);
   w.WriteUInt16(y);
-}
-
-std::array<float, 9> QuaternionToMatrix(const Quaternion& q) {
-  const float x = q.qx / 127.0f;
-  const float y = q.qy / 127.0f;
-  const float z = q.qz / 127.0f;
-  const float w = q.qw / 127.0f;
-  const float norm = x * x + y * y + z * z + w * w;
-  if (norm == 0.0f) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const double s = 1.0 / static_cast<double>(norm);
-  auto f = [s](float v) { return static_cast<float>(v * s); };
-  return {
-      f(x * x - y * y - z * z + w * w), f(2 * (x * y - z * w)),            f(2 * (x * z + y * w)),
-      f(2 * (x * y + z * w)),            f(-x * x + y * y - z * z + w * w), f(2 * (y * z - x * w)),
-      f(2 * (x * z - y * w)),            f(2 * (y * z + x * w)),            f(-x * x - y * y + z * z + w * w),
-  };
 }
 
 Quaternion MatrixToQuaternion(const std::array<float, 9>& m) {

@@ -40,6 +40,29 @@ struct PackedJoint {
   bool operator==(const PackedJoint&) const = default;
 };
 
+// The reads of the records on the skeleton decoder's hot path are inline.
+inline Quaternion Quaternion::Read(BinaryReader& r) {
+  Quaternion q;
+  q.qx = r.ReadSByte();
+  q.qy = r.ReadSByte();
+  q.qz = r.ReadSByte();
+  q.qw = r.ReadSByte();
+  return q;
+}
+
+inline PackedJoint PackedJoint::Read(BinaryReader& r) {
+  PackedJoint j;
+  j.rx = r.ReadInt16();
+  j.ry = r.ReadInt16();
+  j.rz = r.ReadInt16();
+  j.px = r.ReadInt16();
+  j.py = r.ReadInt16();
+  j.confidence = r.ReadByte();
+  j.jt = r.ReadByte();
+  j.qtr = Quaternion::Read(r);
+  return j;
+}
+
 struct PackedUser {
   static constexpr size_t kSize = 14;
   uint8_t uid = 0;
@@ -127,10 +150,44 @@ struct CompressedLine {
   bool operator==(const CompressedLine&) const = default;
 };
 
+// The decoding divisions of the byte-sized fields, computed once at compile time: the same
+// values as dividing at run time, without a division per field (the decoders' hot path).
+namespace detail {
+inline constexpr std::array<float, 256> kQuaternionUnits = [] {
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(static_cast<int8_t>(i)) / 127.0f;
+  return t;
+}();
+inline constexpr std::array<float, 256> kConfidences = [] {
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(i / 255.0);
+  return t;
+}();
+}  // namespace detail
+
+// v / 127 in single precision.
+inline float QuaternionUnit(int8_t v) { return detail::kQuaternionUnits[static_cast<uint8_t>(v)]; }
+// confidence / 255 computed in double precision, as a float.
+inline float ConfidenceUnit(uint8_t v) { return detail::kConfidences[v]; }
+
 // Row-major 3x3 rotation from a quantised quaternion; the normalising reciprocal is taken in
 // double precision. A quaternion of all zeros carries no rotation and gives the identity
 // (the formula would divide by zero and fill the matrix with NaN).
-std::array<float, 9> QuaternionToMatrix(const Quaternion& q);
+inline std::array<float, 9> QuaternionToMatrix(const Quaternion& q) {
+  const float x = QuaternionUnit(q.qx);
+  const float y = QuaternionUnit(q.qy);
+  const float z = QuaternionUnit(q.qz);
+  const float w = QuaternionUnit(q.qw);
+  const float norm = x * x + y * y + z * z + w * w;
+  if (norm == 0.0f) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double s = 1.0 / static_cast<double>(norm);
+  auto f = [s](float v) { return static_cast<float>(v * s); };
+  return {
+      f(x * x - y * y - z * z + w * w), f(2 * (x * y - z * w)),            f(2 * (x * z + y * w)),
+      f(2 * (x * y + z * w)),            f(-x * x + y * y - z * z + w * w), f(2 * (y * z - x * w)),
+      f(2 * (x * z - y * w)),            f(2 * (y * z + x * w)),            f(-x * x - y * y + z * z + w * w),
+  };
+}
 
 // The quantised quaternion of a row-major rotation matrix (the inverse of the above, up to
 // quantisation).

@@ -1,5 +1,7 @@
 #include "tracking/stream/stream_codecs.h"
 
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -49,16 +51,18 @@ void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
   SkeletonData::SkeletonList skeletons;
   skeletons.reserve(static_cast<size_t>(users));
   for (int i = 0; i < users; ++i) {
-    const int id = r.ReadByte();
-    Skeleton::JointArray joints{};
+    // Decoded in place: a skeleton's joints are large enough that copying them shows.
+    auto skeleton = std::make_shared<Skeleton>();
+    skeleton->SetID(r.ReadByte());
+    Skeleton::JointArray& joints = skeleton->Joints();
     for (int k = 0; k < kStreamJointCount; ++k) {
-      Joint joint = r.ReadPackedJoint();
-      const auto slot = static_cast<size_t>(joint.type);
+      const PackedJoint packed = PackedJoint::Read(r);
+      const size_t slot = packed.jt;
       if (slot >= joints.size())
         throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
-      joints[slot] = joint;
+      UnpackJointInto(packed, joints[slot]);
     }
-    skeletons.push_back(std::make_shared<Skeleton>(id, joints));
+    skeletons.push_back(std::move(skeleton));
   }
   data = std::make_shared<SkeletonData>(std::move(skeletons), ts);
   timestamp = ts;
@@ -82,8 +86,12 @@ void DepthDataDecompressor::Decompress(std::span<const uint8_t> bytes,
     throw std::invalid_argument("Depth payload holds " + std::to_string(raw.size()) +
                                 " bytes for a map of " + std::to_string(pixels * 2));
   std::vector<uint16_t> depth(pixels);
-  for (size_t i = 0; i < pixels; ++i)
-    depth[i] = static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    if (pixels > 0) std::memcpy(depth.data(), raw.data(), pixels * 2);  // the payload's own order
+  } else {
+    for (size_t i = 0; i < pixels; ++i)
+      depth[i] = static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  }
   data = std::make_shared<DepthFrame>(rows, cols, 0, ts, std::move(depth));
   timestamp = ts;
 }

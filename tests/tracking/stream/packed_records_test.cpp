@@ -119,5 +119,13 @@ TEST(BinaryReader, LittleEndianAndEndOfStream) {
   EXPECT_THROW(shortRead.ReadBytes(-1), std::invalid_argument);
 }
 
+TEST(PackedRecords, LookedUpUnitsEqualTheDivisions) {
+  for (int i = 0; i < 256; ++i) {
+    const auto q = static_cast<int8_t>(i);
+    EXPECT_EQ(QuaternionUnit(q), static_cast<float>(q) / 127.0f) << i;
+    EXPECT_EQ(ConfidenceUnit(static_cast<uint8_t>(i)), static_cast<float>(i / 255.0)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace velkora
