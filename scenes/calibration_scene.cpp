@@ -13,7 +13,9 @@
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
+#include "scenes/desktop_head.h"
 #include "services/current_user_tracker.h"
+#include "shell/look_helpers.h"
 #include "services/velkora_manager.h"
 
 namespace scenes {
@@ -95,10 +97,14 @@ void BuildCalibrationScene(Scene& scene) {
   info.trackFloorHeight = true;
   calibrationNode.AddComponent<RecenterOnCalibration>();
 
+  // The mouse turns the true head; the rig shows what the headset makes of it.
+  Node& trueHead = scene.CreateNode("TrueHead");
+  trueHead.AddComponent<TestMove>();
   Node& rig = scene.CreateNode("CameraRig");
   rig.SetTag(Camera::kMainCameraTag);
   rig.transform().SetPosition(CalibrationScene::kCameraPosition);
   rig.AddComponent<Camera>();
+  rig.AddComponent<DesktopHead>().trueHead = Ref<Node>(&trueHead);
 
   BuildFeedback(scene);
 
