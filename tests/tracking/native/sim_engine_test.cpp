@@ -334,6 +334,35 @@ TEST_F(SimEngineTest, PersonAtTheFrameBorderIsReported) {
   Velkora::onIssueUpdateEvent -= h;
 }
 
+TEST_F(SimEngineTest, CameraJointOnlyWhenAskedFor) {
+  Start(std::string(kTPose) + "Simulator.CameraJoint=1\n");
+  auto tracker = SkeletonTracker::Create();
+  Velkora::Run();
+  Steps(1);
+  const Joint camera = tracker->GetSkeletonData()->Skeletons()[0]->Joints()[0];
+  EXPECT_GT(camera.confidence, 0.5f);
+  EXPECT_NEAR(camera.real.y, tracker->GetSkeletonData()->Skeletons()[0]->GetJoint(J::Head).real.y, 200.0f);
+}
+
+TEST_F(SimEngineTest, APersonBehindAnotherIsOccluded) {
+  Start("Simulator.Mode=stepped\nSimulator.People=0\n"
+        "Simulator.Person.1.Position=0,2000\nSimulator.Person.1.Script=stand\n"
+        "Simulator.Person.2.Position=0,3500\nSimulator.Person.2.Script=stand\n");
+  std::optional<bool> front, back;
+  auto h = Handler<IssueHandler>(this, [&](const std::shared_ptr<issues::IssuesData>& data) {
+    front = data->GetUserIssue<issues::OcclusionIssue>(1).has_value();
+    back = data->GetUserIssue<issues::OcclusionIssue>(2).has_value();
+  });
+  Velkora::onIssueUpdateEvent += h;
+  auto users = UserTracker::Create();
+  Velkora::Run();
+  Steps(3);
+  EXPECT_EQ(front, false);
+  EXPECT_EQ(back, true);
+  EXPECT_GT(users->GetUserFrame()->GetUserByID(2).occlusion, 0.2f);
+  Velkora::onIssueUpdateEvent -= h;
+}
+
 // velkora_Run's result codes become the runtime's error classes.
 TEST_F(SimEngineTest, RunResultCodesRaiseTheirErrors) {
   struct Case {
