@@ -144,9 +144,17 @@ void SensorBox::Produce() {
 
 void SensorBox::ProduceSimulated() {
   sim::World world;
+  // Up to three people a row, centred in front of the sensor, a second row behind: the
+  // world's default places people side by side, which takes the fourth one and beyond (and
+  // with the sensor's field of view already the third) out of the picture.
+  const int perRow = std::min(options_.people, 3);
   for (int i = 0; i < options_.people; ++i) {
     const int id = world.AddPerson(1650.0f + 60.0f * static_cast<float>(i));
-    world.Find(id)->SetScript(script_);
+    const int row = i / 3, column = i % 3;
+    const float x = (static_cast<float>(column) - static_cast<float>(perRow - 1) / 2.0f) * (600.0f + 300.0f * row);
+    sim::Person* person = world.Find(id);
+    person->PlaceAt({x, 2200.0f + 1000.0f * static_cast<float>(row)});
+    person->SetScript(script_);
   }
   const auto period = std::chrono::microseconds(1000000 / options_.fps);
   const float dt = 1.0f / static_cast<float>(options_.fps);

@@ -73,14 +73,14 @@ struct Client {
 
 TEST(SensorBox, StreamsTheVirtualPeopleAsSkeletonMessages) {
   auto options = LoopbackOptions();
-  options.people = 2;
+  options.people = 6;  // the most a set carries; every one of them is in view
   SensorBox box(options);
   Client client(box);
   ASSERT_TRUE(WaitFor([&] { return client.Skeletons() >= 5; }));
   client.worker->Stop();
   EXPECT_GE(box.UpdaterConnections(), 1);
   const auto last = client.Last();
-  ASSERT_EQ(last->NumUsers(), 2);
+  ASSERT_EQ(last->NumUsers(), 6);
   const auto torso = last->Skeletons()[0]->GetJoint(velkora::JointType::Torso);
   EXPECT_EQ(torso.type, velkora::JointType::Torso);
   EXPECT_GT(torso.confidence, 0.5f);
