@@ -3,82 +3,22 @@
 // tracker's shutdown does not wait out the worker's pause.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/core/log.h"
+#include "tests/sim/sensorbox/sensorbox_process.h"
 #include "tracking/runtime/velkora.h"
 #include "tracking/stream/client/stream_skeleton_tracker.h"
 #include "tracking/stream/stream_settings.h"
-
-extern char** environ;
 
 namespace velkora {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// One running sensorbox program; killed (SIGKILL) and reaped when the object goes.
-class SensorBoxProcess {
- public:
-  SensorBoxProcess(uint16_t updaterPort, uint16_t dataPort, int people) {
-    portFile_ = std::filesystem::temp_directory_path() /
-                ("sensorbox_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_) + ".ports");
-    std::filesystem::remove(portFile_);
-    std::vector<std::string> args = {SENSORBOX_PROGRAM,  "--updater-port",      std::to_string(updaterPort),
-                                     "--data-port",      std::to_string(dataPort), "--people",
-                                     std::to_string(people), "--fps",           "60",
-                                     "--port-file",      portFile_.string(),  "--log-level", "warning"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~SensorBoxProcess() { Kill(); }
-  SensorBoxProcess(const SensorBoxProcess&) = delete;
-  SensorBoxProcess& operator=(const SensorBoxProcess&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-
-  // Waits for the program to have bound its ports; false when it did not in time.
-  bool WaitReady(std::chrono::milliseconds limit = 10s) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      std::ifstream in(portFile_);
-      if (in >> updaterPort_ >> dataPort_) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-  uint16_t UpdaterPort() const { return updaterPort_; }
-  uint16_t DataPort() const { return dataPort_; }
-
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    std::filesystem::remove(portFile_);
-  }
-
- private:
-  static inline int counter_ = 0;
-  pid_t pid_ = -1;
-  std::filesystem::path portFile_;
-  uint16_t updaterPort_ = 0;
-  uint16_t dataPort_ = 0;
-};
+using test::SensorBoxProcess;
 
 struct Events {
   std::vector<std::shared_ptr<SkeletonData>> sets;
