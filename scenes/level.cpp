@@ -9,7 +9,11 @@
 
 #include "game/enemies.h"
 #include "game/game_logic.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "shell/translate_manager.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
@@ -268,6 +272,28 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
   logic.nextLevelTextObject = &next;
 }
 
+// The player's eyes at the castle, looking over the diorama (the tracked head moves them
+// once the avatar drives the view), the light, and the interface language.
+void BuildViewAndLanguage(cr::Scene& scene) {
+  Node& eyes = scene.CreateNode("Main Camera");
+  eyes.SetTag(cr::Camera::kMainCameraTag);
+  eyes.transform().SetPosition({0, 1.55f, -0.15f});
+  eyes.transform().LookAt(Vec3(0, kTable, 3.2f));
+  auto& camera = eyes.AddComponent<cr::Camera>();
+  camera.fieldOfView = 70;
+  camera.nearClipPlane = 0.05f;
+  camera.farClipPlane = 50;
+  camera.backgroundColor = Color(0.55f, 0.75f, 0.95f);
+  eyes.AddComponent<cr::AudioListener>();
+
+  Node& sun = scene.CreateNode("Sun");
+  sun.transform().SetRotation(cr::Euler(50, -30, 0));
+  sun.AddComponent<cr::Light>().intensity = 1.0f;
+
+  // Decides the language on the first run and loads it.
+  scene.CreateNode("TranslateManager").AddComponent<cr::TranslateManager>().initOnStart = true;
+}
+
 }  // namespace
 
 void BuildLevel(cr::Scene& scene) {
@@ -300,6 +326,8 @@ void BuildLevel(cr::Scene& scene) {
 
   // Towers turn their ammunition box toward the player.
   Child(world, "BoxLookAtThis", {0, 1.5f, 0});
+
+  BuildViewAndLanguage(scene);
 
   const DevOptions& dev = CurrentDevOptions();
   if (dev.dev) {

@@ -19,7 +19,8 @@ namespace {
 
 class Level : public ::testing::Test {
  protected:
-  Level() {
+  explicit Level(cr::SystemLanguage language = cr::SystemLanguage::English)
+      : engine_(cr::EngineOptions{.language = language}) {
     cr::game::GameLogic::ResetClassWide();
     cr::LanguageManager::Instance().LoadLanguage("en");
     RegisterAll(engine_.scenes());
@@ -135,6 +136,24 @@ TEST_F(Level, AMonkeyAt15IsTintedAndItsDeathAnimationCountsItOut) {
   EXPECT_TRUE(ref);
   for (int i = 0; i < 12; ++i) engine_.RunFrame(0.02);
   EXPECT_FALSE(ref);  // 0.2 s later
+}
+
+}  // namespace
+}  // namespace scenes
+
+namespace scenes {
+namespace {
+
+class RussianLevel : public Level {
+ protected:
+  RussianLevel() : Level(cr::SystemLanguage::Russian) {}
+};
+
+TEST_F(RussianLevel, OnARussianSystemTheCaptionsAreRussian) {
+  engine_.RunFrame(0.02);
+  EXPECT_EQ(cr::LanguageManager::Instance().CurrentLanguageCode(), "ru");
+  EXPECT_EQ(Named("WaveText").GetComponent<cr::TextMesh>()->text, "Волна: ");
+  cr::LanguageManager::Instance().LoadLanguage("en");
 }
 
 }  // namespace

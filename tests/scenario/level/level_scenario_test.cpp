@@ -16,6 +16,7 @@
 #include "level_run.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
+#include "platform/render/renderers.h"
 
 namespace scenes::testing {
 namespace {
@@ -79,7 +80,14 @@ struct Played {
   int64_t firstZeroFrame = -1, gameOverFrame = -1, resetFrame = -1;
   double gameOverTime = -1, resetTime = -1;
   float hpAfterReset = -1, goldAfterReset = -1;
+  std::string castleText, waveText, waveCount;  // one frame after the last wave was composed
 };
+
+std::string TextOf(cr::Engine& engine, std::string_view node) {
+  cr::Node* n = engine.Find(node);
+  auto* text = n ? n->GetComponent<cr::TextMesh>() : nullptr;
+  return text ? text->text : "";
+}
 
 // Plays from `startLevel` (the scene's start value of the level) until the first wave after
 // the reset has been composed, or until maxSeconds of game time.
@@ -145,6 +153,10 @@ Played Play(unsigned long long seed, float startLevel, double maxSeconds = 400) 
     }
     if (p.resetFrame >= 0 && WaveLines(log.Texts()).size() > wavesAtReset) break;
   }
+  engine.RunFrame(kFrame);
+  p.castleText = TextOf(engine, "CastleHpText");
+  p.waveText = TextOf(engine, "WaveText");
+  p.waveCount = TextOf(engine, "WaveCount");
   p.waves = WaveLines(log.Texts());
   p.lines = log.Texts();
   p.arrivals = ledger.arrivals;
@@ -181,6 +193,9 @@ TEST(LevelScenario, WavesOneAndTwoWalkTheRoadAndTheCastleFallsAtWaveTwo) {
   ExpectGameOverAndReset(p, "2");
   // After the reset (level 0) the next wave is the table's first row again.
   EXPECT_EQ(p.waves[2], (WaveLine{"1", {4, 0, 0, 0}}));
+  EXPECT_EQ(p.castleText, "HP: 100");
+  EXPECT_EQ(p.waveText, "Wave: ");
+  EXPECT_EQ(p.waveCount, "1");
 }
 
 TEST(LevelScenario, MonkeysAndBombingHelicoptersBringTheCastleDownAtWaveThree) {
@@ -210,6 +225,7 @@ TEST(LevelScenario, WaveTenCarriesAnExtraGroupAndTheNextTenGoesOnAfterTheReset) 
   // group of 3.
   const WaveRow eleven = p.waves[1].row;
   EXPECT_EQ(p.waves[1].number, "11");
+  EXPECT_EQ(p.waveCount, "11");
   EXPECT_EQ(eleven.monkeyProc, 0);
   EXPECT_EQ(eleven.mob + eleven.zombie + eleven.helicopter, 7);
   EXPECT_TRUE(eleven.mob == 7 || eleven.zombie == 3 || eleven.helicopter == 3);
