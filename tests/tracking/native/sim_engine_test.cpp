@@ -363,6 +363,56 @@ TEST_F(SimEngineTest, APersonBehindAnotherIsOccluded) {
   Velkora::onIssueUpdateEvent -= h;
 }
 
+TEST_F(SimEngineTest, LiveHandTargetsAndGripDriveTheHand) {
+  Start("Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=stand\n");
+  auto skeletons = SkeletonTracker::Create();
+  auto hands = HandTracker::Create();
+  Velkora::Run();
+  Steps(1);
+  const Vector3 shoulder = skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightShoulder).real;
+  // A point in reach, forward of the right shoulder (towards the sensor), and a fist.
+  const Vector3 target{shoulder.x, shoulder.y, shoulder.z - 450.0f};
+  Velkora::SetConfigValue("Simulator.Person.1.RightHand",
+                          std::to_string(target.x) + "," + std::to_string(target.y) + "," + std::to_string(target.z));
+  Velkora::SetConfigValue("Simulator.Person.1.RightGrip", "1");
+  Steps(15);
+  const Vector3 hand = skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real;
+  EXPECT_NEAR(hand.x, target.x, 60.0f);
+  EXPECT_NEAR(hand.y, target.y, 60.0f);
+  EXPECT_NEAR(hand.z, target.z, 60.0f);
+  auto right = hands->GetHandTrackerData()->GetUserHandsByID(1)->RightHand();
+  ASSERT_TRUE(right.has_value());
+  EXPECT_TRUE(right->click);
+  EXPECT_EQ(right->pressure, 100);
+  EXPECT_NEAR(right->zReal, hand.z, 1.0f);
+
+  // Clearing the target and the grip gives the hand back to the script.
+  Velkora::SetConfigValue("Simulator.Person.1.RightHand", "");
+  Velkora::SetConfigValue("Simulator.Person.1.RightGrip", "");
+  Steps(15);
+  EXPECT_LT(skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real.y, shoulder.y - 400.0f);
+  EXPECT_FALSE(hands->GetHandTrackerData()->GetUserHandsByID(1)->RightHand()->click);
+}
+
+TEST_F(SimEngineTest, RealTimeModeMakesAtMostOneFramePerUpdate) {
+  Start("Simulator.People=1\n");  // real-time is the default
+  auto skeletons = SkeletonTracker::Create();
+  int frames = 0;
+  skeletons->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
+      this, [&](const std::shared_ptr<SkeletonData>&) { ++frames; });
+  Velkora::Run();
+  for (int i = 0; i < 5; ++i) {
+    const int before = frames;
+    Velkora::Update();  // a frame only when one is due
+    EXPECT_LE(frames - before, 1);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int before = frames;
+    Velkora::WaitUpdate(*skeletons);  // waits until the next frame is due
+    EXPECT_EQ(frames - before, 1);
+  }
+}
+
 // velkora_Run's result codes become the runtime's error classes.
 TEST_F(SimEngineTest, RunResultCodesRaiseTheirErrors) {
   struct Case {
