@@ -15,7 +15,6 @@
 #include "platform/render/ui.h"
 #include "scenes/desktop_head.h"
 #include "services/current_user_tracker.h"
-#include "shell/look_helpers.h"
 #include "services/velkora_manager.h"
 
 namespace scenes {
@@ -54,7 +53,7 @@ void BuildRoom(Scene& scene) {
 
   Node& floor = scene.CreateNode("Floor");
   floor.AddComponent<MeshRenderer>(PrimitiveType::Plane, Flat("Floor", Color(0.35f, 0.4f, 0.35f)));
-  floor.transform().SetLocalScale(Vec3(1.0f));
+  floor.transform().SetLocalScale(Vec3(4.0f, 1.0f, 4.0f));
 }
 
 void BuildFeedback(Scene& scene) {
@@ -97,14 +96,12 @@ void BuildCalibrationScene(Scene& scene) {
   info.trackFloorHeight = true;
   calibrationNode.AddComponent<RecenterOnCalibration>();
 
-  // The mouse turns the true head; the rig shows what the headset makes of it.
-  Node& trueHead = scene.CreateNode("TrueHead");
-  trueHead.AddComponent<TestMove>();
+  // The rig shows what the headset makes of the head.
   Node& rig = scene.CreateNode("CameraRig");
   rig.SetTag(Camera::kMainCameraTag);
   rig.transform().SetPosition(CalibrationScene::kCameraPosition);
   rig.AddComponent<Camera>();
-  rig.AddComponent<DesktopHead>().trueHead = Ref<Node>(&trueHead);
+  rig.AddComponent<DesktopHead>();
 
   BuildFeedback(scene);
 

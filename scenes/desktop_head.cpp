@@ -16,11 +16,9 @@ void DesktopHead::Start() {
 }
 
 void DesktopHead::LateUpdate() {
-  const Node* head = trueHead.Get();
-  const Quat truth = head != nullptr ? head->transform().rotation() : kIdentity;
   Headset& headset = Headset::Instance();
-  headset.SetTrueHeadRotation(truth);
-  MotionSensors::Instance().Sample(truth, static_cast<float>(Time::unscaledDeltaTime()));
+  MotionSensors::Instance().Sample(headset.TrueHeadRotation(),
+                                   static_cast<float>(Time::unscaledDeltaTime()));
   node().transform().SetLocalRotation(headset.HeadRotation());
 }
 

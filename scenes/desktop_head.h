@@ -1,8 +1,8 @@
 #pragma once
-// The player's head on a desktop machine. A node turned by the mouse (or by a test) plays
-// the head's true orientation; each frame, after the updates, this behaviour hands it to the
-// headset and to the phone's motion sensors, and turns its own node (the camera rig) to the
-// orientation the headset reports, with the yaw of the last recenter removed.
+// The player's head on a desktop machine. The headset holds the head's true orientation
+// (turned by the window's mouse, or by a test); each frame, after the updates, this
+// behaviour samples the phone's motion sensors from it and turns its own node (the camera
+// rig) to the orientation the headset reports, with the yaw of the last recenter removed.
 //
 // On a phone the orientation service switches the gyroscope and compass on; in a scene
 // without one this behaviour does it, so that gravity reads true while it lives.
@@ -14,8 +14,6 @@ namespace scenes {
 class DesktopHead : public cr::Behaviour {
  public:
   CR_TYPE_NAME(DesktopHead)
-
-  cr::Ref<cr::Node> trueHead;
 
   void Start() override;
   void LateUpdate() override;

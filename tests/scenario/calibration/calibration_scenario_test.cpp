@@ -8,7 +8,9 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,13 +23,17 @@
 #include "platform/android/android.h"
 #include "platform/engine/world.h"
 #include "platform/headset/headset.h"
+#include "platform/render/image_file.h"
 #include "platform/render/ui.h"
+#include "platform/render/window_host.h"
 #include "scenes/calibration_scene.h"
 #include "scenes/register.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
 #include "tracking/native/native_velkora.h"
 #include "tracking/runtime/velkora.h"
+#include "tests/platform/render/graphics_leaks.h"
+#include "tests/platform/render/xvfb.h"
 
 namespace scenes {
 namespace {
@@ -37,8 +43,10 @@ using namespace cr;
 // The simulator makes one frame per update in stepped mode, 1/30 s apart; the engine runs
 // at the same rate so that simulated and game time agree.
 constexpr double kFrame = 1.0 / 30.0;
-constexpr float kTiltDegrees = 12.0f;
-constexpr float kSensorHeightMm = 1100.0f;
+// A sensor a little above the waist, looking slightly down at a person 3.2 m away: the whole
+// body is in its view.
+constexpr float kTiltDegrees = 6.0f;
+constexpr float kSensorHeightMm = 1000.0f;
 constexpr float kHoldSeconds = CalibrationScene::kCalibrationTime + 1.0f;
 
 void ResetStatics() {
@@ -58,7 +66,7 @@ class CalibrationScenario : public ::testing::Test {
         "Simulator.People=0\n"
         "Simulator.SensorTilt={}\n"
         "Simulator.SensorHeight={}\n"
-        "Simulator.Person.1.Script=walkin 2 0 2400; stand 1; tpose {}; stand\n",
+        "Simulator.Person.1.Script=walkin 2 0 3200; stand 1; tpose {}; stand\n",
         kTiltDegrees, kSensorHeightMm, kHoldSeconds);
     ::setenv("VELKORA_SIM_CONFIG_TEXT", config.c_str(), 1);
     android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
@@ -74,14 +82,27 @@ class CalibrationScenario : public ::testing::Test {
     ::unsetenv("VELKORA_SIM_CONFIG_TEXT");
   }
 
+  // One frame as the program runs it: through the window when there is one.
+  void Frame() {
+    if (window) {
+      ASSERT_TRUE(window->BeginFrame(*engine));
+    }
+    engine->RunFrame(kFrame);
+    if (window) window->EndFrame(*engine);
+  }
+  // Walk in (2 s), stand (1 s), the T-pose, then 3 s more standing.
+  static long Frames() { return static_cast<long>((3.0f + kHoldSeconds + 3.0f) / kFrame); }
+
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::unique_ptr<test::Xvfb> xvfb;
+  std::unique_ptr<WindowHost> window;
 };
 
 TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   ASSERT_TRUE(velkora::NativeEngineAvailable());
   RegisterAll(engine->scenes());
   engine->LoadScene(CalibrationScene::kName);
-  engine->RunFrame(kFrame);
+  Frame();
 
   TPoseCalibration* calibration = TPoseCalibration::Instance();
   ASSERT_NE(calibration, nullptr);
@@ -98,11 +119,9 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   Headset::Instance().onRecentered +=
       Delegate<void()>::FromCallable(&recenters, [&] { ++recenters; });
 
-  // Walk in (2 s), stand (1 s), T-pose, then stand: run until 3 s after the hold ends.
   float widestHands = 0;
-  const long frames = static_cast<long>((3.0f + kHoldSeconds + 3.0f) / kFrame);
-  for (frame = 1; frame <= frames; ++frame) {
-    engine->RunFrame(kFrame);
+  for (frame = 1; frame <= Frames(); ++frame) {
+    Frame();
     if (CurrentUserTracker::CurrentUser() != 0) {
       widestHands = std::max(widestHands, Magnitude(SkeletonAvatar::leftHandPos -
                                                     SkeletonAvatar::rightHandPos));
@@ -144,6 +163,48 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   Node* status = engine->Find("CalibrationStatus");
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->GetComponent<UIText>()->text, "");
+}
+
+// The same run in a window on a private X server: the last frame, well after the
+// calibration, is kept as a screenshot and shows the stick figure in front of the camera.
+TEST_F(CalibrationScenario, ScreenshotAfterSuccessShowsTheFigure) {
+  if (!test::Xvfb::Available()) GTEST_SKIP() << "no Xvfb on this machine: window test skipped";
+  xvfb = std::make_unique<test::Xvfb>();
+  if (!xvfb->running()) GTEST_SKIP() << "Xvfb did not start: window test skipped";
+  const std::string shot =
+      (std::filesystem::current_path() / "calibration_after_success.png").string();
+  std::filesystem::remove(shot);
+  WindowHostOptions options;
+  options.window = {.width = 640, .height = 360, .title = "calibration", .hidden = true};
+  options.screenshots = {.file = shot, .atFrame = Frames() + 1};
+  window = std::make_unique<WindowHost>(*engine, options);
+  test::PinGraphicsDrivers();
+
+  RegisterAll(engine->scenes());
+  engine->LoadScene(CalibrationScene::kName);
+  for (long frame = 0; frame <= Frames(); ++frame) Frame();
+  ASSERT_TRUE(CalibrationInfo::Calibrated());
+  ASSERT_EQ(window->stats().screenshots, 1);
+
+  RgbaImage image;
+  ASSERT_TRUE(ReadPng(shot, image));
+  // The joints are yellow balls: count yellow pixels, and find them across the middle of
+  // the picture, where the figure stands.
+  int yellow = 0;
+  int left = image.width, right = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const auto p = image.At(x, y);
+      if (p.r > 120 && p.g > 90 && p.b < p.g / 2) {
+        ++yellow;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  EXPECT_GT(yellow, 200) << "screenshot: " << shot;
+  EXPECT_LT(left, image.width / 2);
+  EXPECT_GT(right, image.width / 2);
 }
 
 }  // namespace
