@@ -26,6 +26,7 @@ struct WindowHost::State {
   RenderList list;
   ScreenshotPlan screenshots;
   bool headTurned = false;
+  bool reportedNoCamera = false;
   int screenshotsWritten = 0;
 };
 
@@ -51,6 +52,13 @@ class WindowRenderSystem : public EngineSystem {
     State& s = *state_;
     if (!s.window || !s.renderer) return;
     CollectRenderList(engine, s.list);
+    // Said once each time the view goes empty, so a scene without a camera is not a
+    // silent black window.
+    const bool noCamera = s.list.cameras.empty();
+    if (noCamera && !s.reportedNoCamera) {
+      LogWarning("No enabled camera in the loaded scenes: the window shows only overlays");
+    }
+    s.reportedNoCamera = noCamera;
     const int w = s.window->width(), h = s.window->height();
     s.renderer->Render(s.list, w, h);
     const int64_t frame = engine.clock().frameCount;

@@ -9,7 +9,6 @@
 
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_window.h"
-#include "tests/platform/render/graphics_leaks.h"
 #include "tests/platform/render/xvfb.h"
 
 namespace cr::test {
@@ -23,7 +22,6 @@ class GlFixture : public ::testing::Test {
     std::string error;
     window_ = GlWindow::Open({.width = 640, .height = 360, .title = "test"}, &error);
     ASSERT_TRUE(window_) << error;
-    PinGraphicsDrivers();
     renderer_ = GlRenderer::Create(&error);
     ASSERT_TRUE(renderer_) << error;
   }

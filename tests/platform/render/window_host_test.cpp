@@ -66,7 +66,6 @@ class WindowRun : public ::testing::Test {
     options.window = {.width = 640, .height = 360, .title = "test", .hidden = true};
     options.screenshots = std::move(shots);
     host_ = std::make_unique<WindowHost>(*engine_, options);
-    test::PinGraphicsDrivers();
     engine_->scenes().Add(RenderSample::kSceneName, BuildRenderSample);
     engine_->LoadScene(0);
   }
@@ -166,7 +165,6 @@ TEST_F(WindowRun, ProgramOptionsReachTheWindow) {
   ASSERT_TRUE(hooks.createWindow);
   std::unique_ptr<FrameHost> window = hooks.createWindow(*engine_, AppOptions{});
   ASSERT_TRUE(window);
-  test::PinGraphicsDrivers();
   EXPECT_EQ(Screen::width(), 320);
   engine_->scenes().Add(RenderSample::kSceneName, BuildRenderSample);
   engine_->LoadScene(0);
