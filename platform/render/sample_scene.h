@@ -2,7 +2,7 @@
 // A small scene that shows what the renderer draws: a red cube in the middle of the view on
 // a grey floor, a directional light, a white caption at the top left of the screen, a green
 // progress bar at the bottom, a 3D text over the cube and a few particles. The window tests
-// render it and check known pixels; `castle-reach --scene render-sample` shows it.
+// render it and check known pixels.
 
 #include "platform/render/color.h"
 
