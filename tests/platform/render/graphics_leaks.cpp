@@ -1,0 +1,5 @@
+#include "tests/platform/render/graphics_leaks.h"
+
+namespace cr::test {
+void PinGraphicsDrivers() {}
+}  // namespace cr::test
