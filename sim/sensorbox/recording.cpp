@@ -44,6 +44,10 @@ void RecordingWriter::Write(uint64_t timeUs, uint8_t type, const std::vector<uin
 std::vector<RecordedMessage> ReadRecording(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot open the recording " + path);
+  return ReadRecording(in, path);
+}
+
+std::vector<RecordedMessage> ReadRecording(std::istream& in, const std::string& path) {
   char magic[sizeof kMagic] = {};
   if (!in.read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
     throw std::runtime_error(path + " is not a stream recording");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <istream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,5 +35,7 @@ class RecordingWriter {
 // Reads a whole recording; throws std::runtime_error naming the problem (missing file, bad
 // header, a record cut short, a payload over the limit).
 std::vector<RecordedMessage> ReadRecording(const std::string& path);
+// The same from an open stream; path only names it in the errors.
+std::vector<RecordedMessage> ReadRecording(std::istream& in, const std::string& path);
 
 }  // namespace sensorbox

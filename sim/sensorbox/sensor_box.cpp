@@ -172,11 +172,17 @@ void SensorBox::ProduceSimulated() {
 }
 
 void SensorBox::ProduceReplay() {
-  const uint64_t first = replay_.front().timeUs;
+  // Each message keeps its distance to the one before. A time that goes backwards (two
+  // clients' sends recorded in a slightly different order) counts as no distance, and a gap
+  // is at most 10 s, so no recording stalls the replay.
+  constexpr uint64_t kMaxReplayGapUs = 10'000'000;
   for (;;) {
-    const auto loopStart = std::chrono::steady_clock::now();
+    auto due = std::chrono::steady_clock::now();
+    uint64_t previous = replay_.front().timeUs;
     for (const RecordedMessage& m : replay_) {
-      const auto due = loopStart + std::chrono::microseconds(m.timeUs - first);
+      const uint64_t gap = m.timeUs > previous ? std::min(m.timeUs - previous, kMaxReplayGapUs) : 0;
+      previous = m.timeUs;
+      due += std::chrono::microseconds(gap);
       const auto now = std::chrono::steady_clock::now();
       if (due > now) interrupt_.SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
       Publish(m.type, m.payload);
