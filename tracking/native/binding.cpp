@@ -18,6 +18,7 @@ std::filesystem::path ConfiguredDir() {
     if (!gEngineDir.empty()) return gEngineDir;
   }
   if (const char* dir = std::getenv("VELKORA_LIBRARY_DIR"); dir && *dir) return dir;
+  if (const char* dir = std::getenv("CR_LIB_DIR"); dir && *dir) return dir;  // every program library
   return {};
 }
 

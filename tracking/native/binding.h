@@ -4,8 +4,9 @@
 // resolved by name on its first call and cached.
 //
 // The library is looked for next to the executable, then in the folder given by
-// SetEngineLibraryDir() (the command line) or by the environment variable
-// VELKORA_LIBRARY_DIR, then through the system loader's own search. A missing library or
+// SetEngineLibraryDir() (the command line), else by the environment variable
+// VELKORA_LIBRARY_DIR, else by CR_LIB_DIR (where the program's libraries are), then through
+// the system loader's own search. A missing library or
 // entry point fails at the first call of that entry point with a velkora::Exception that
 // names what is missing.
 //

@@ -306,3 +306,30 @@ TEST_F(BindingTest, AZeroHandleIsRejected) {
 
 }  // namespace
 }  // namespace velkora
+
+namespace velkora {
+namespace {
+
+TEST(NativeLibraryTest, AMissingLibraryFailsAtFirstUseNamingIt) {
+  native::NativeLibrary library("libvelkora-not-installed.so");
+  EXPECT_FALSE(library.Available());
+  try {
+    library.Resolve("velkora_Run");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("VelkoraException: cannot load libvelkora-not-installed.so", 0), 0u) << e.Message();
+  }
+}
+
+TEST(NativeLibraryTest, TheEngineLibraryBesideTheProgramLoadsAndNamesAMissingEntryPoint) {
+  ASSERT_TRUE(native::EngineLibrary().Available());
+  try {
+    native::EngineLibrary().Resolve("velkora_NoSuchEntryPoint");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "VelkoraException: entry point velkora_NoSuchEntryPoint not found in libvelkora.so");
+  }
+}
+
+}  // namespace
+}  // namespace velkora
