@@ -277,8 +277,8 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
 void BuildViewAndLanguage(cr::Scene& scene) {
   Node& eyes = scene.CreateNode("Main Camera");
   eyes.SetTag(cr::Camera::kMainCameraTag);
-  eyes.transform().SetPosition({0, 1.55f, -0.15f});
-  eyes.transform().LookAt(Vec3(0, kTable, 3.2f));
+  eyes.transform().SetPosition({0, 1.7f, -0.5f});
+  eyes.transform().LookAt(Vec3(0, kTable, 2.5f));
   auto& camera = eyes.AddComponent<cr::Camera>();
   camera.fieldOfView = 70;
   camera.nearClipPlane = 0.05f;

@@ -50,7 +50,11 @@ void AddSphereMesh(cr::Node& node, float diameter, Color color, Vec3 center) {
   ShapeNode(node, Vec3(diameter), center).AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Sphere, Plain(color));
 }
 void AddSkinnedBox(cr::Node& node, Vec3 size, Color color, Vec3 center) {
-  ShapeNode(node, size, center).AddComponent<cr::SkinnedMeshRenderer>(cr::PrimitiveType::Cube, Plain(color));
+  // The colour is the texture's: the material's own colour is the enemy's tint, white at
+  // full health, and multiplies it.
+  auto material = Plain(Color::white());
+  material->SetMainTexture(FlatTexture(color));
+  ShapeNode(node, size, center).AddComponent<cr::SkinnedMeshRenderer>(cr::PrimitiveType::Cube, material);
 }
 void AddText(cr::Node& node, const std::string& text, float height, Color color) {
   auto& mesh = node.AddComponent<cr::TextMesh>(text);

@@ -66,7 +66,7 @@ Node& BuildGroundEnemy(Node& root, const GroundEnemy& kind, const LevelTemplates
   body.transform().SetLocalPosition({0, kind.size.y / 2, 0});
   Node& text = root.CreateChild("HpText");
   text.transform().SetLocalPosition({0, kind.size.y + 0.05f, 0});
-  AddText(text, "", 0.03f, Color::white());
+  AddText(text, "", 0.05f, Color::white());
 
   auto& hp = root.AddComponent<EnemyHP>();
   hp.HP = kind.hp;
@@ -113,8 +113,8 @@ LevelTemplates MakeTemplates() {
   t.towerBig = {"TowerBig", [](Node& r) { BuildTower(r, Color(0.5f, 0.3f, 0.2f), 120); }};
 
   t.bomb = {"Bomb", [t](Node& r) {
-              AddSphereMesh(r, 0.04f, Color(0.8f, 0.1f, 0.1f));
-              AddSphereCollider(r, 0.02f, false);
+              AddSphereMesh(r, 0.06f, Color(0.8f, 0.1f, 0.1f));
+              AddSphereCollider(r, 0.03f, false);
               AddRigidBody(r, 0.1f, true, false);
               auto& bomb = r.AddComponent<cr::game::Dynomite>();
               bomb.Distance = 0.3f;
@@ -123,37 +123,39 @@ LevelTemplates MakeTemplates() {
             }};
   const LevelTemplates base = t;
   t.monster = {"Monster", [base](Node& r) {
-                 Node& root = BuildGroundEnemy(r, {"Monster", {0.09f, 0.14f, 0.07f}, Color(0.3f, 0.75f, 0.3f),
+                 Node& root = BuildGroundEnemy(r, {"Monster", {0.16f, 0.25f, 0.13f}, Color(0.3f, 0.75f, 0.3f),
                                                    kMonsterHP, kMonsterSpeed}, base);
                  root.GetComponent<EnemyHP>()->MobMonser = true;
                  root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonsterSpeed;
                }};
   t.monkey = {"Monkey", [base](Node& r) {
-                Node& root = BuildGroundEnemy(r, {"Monkey", {0.06f, 0.09f, 0.05f}, Color(0.6f, 0.4f, 0.2f),
+                Node& root = BuildGroundEnemy(r, {"Monkey", {0.11f, 0.16f, 0.09f}, Color(0.6f, 0.4f, 0.2f),
                                                   kMonkeyHP, kMonkeySpeed}, base);
                 root.GetComponent<EnemyHP>()->monkey = true;
                 root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonkeySpeed;
               }};
   t.zombie = {"Zombie", [base](Node& r) {
-                Node& root = BuildGroundEnemy(r, {"Zombie", {0.07f, 0.13f, 0.05f}, Color(0.5f, 0.55f, 0.6f),
+                Node& root = BuildGroundEnemy(r, {"Zombie", {0.13f, 0.23f, 0.09f}, Color(0.5f, 0.55f, 0.6f),
                                                   kZombieHP, kZombieSpeed}, base);
                 root.GetComponent<EnemyHP>()->zombie = true;
                 root.AddComponent<cr::game::ZombieDest>();
               }};
   t.helicopter = {"Helicopter", [base](Node& r) {
                     r.SetTag("Helicopter");
-                    AddBoxCollider(r, {0.1f, 0.06f, 0.16f}, false);
+                    AddBoxCollider(r, {0.2f, 0.12f, 0.32f}, false);
                     // It floats on its own forces: no gravity, and drag that turns a force into a speed.
                     AddRigidBody(r, 0.2f, false, false, 4.0f);
                     AddConstantForce(r);
                     AddSoundSource(r);
                     Node& model = r.CreateChild("Model");
-                    AddBoxMesh(model, {0.08f, 0.06f, 0.14f}, Color(0.25f, 0.3f, 0.25f));
+                    AddBoxMesh(model, {0.16f, 0.12f, 0.28f}, Color(0.25f, 0.3f, 0.25f));
+                    Node& tail = model.CreateChild("Tail");
+                    AddBoxMesh(tail, {0.03f, 0.03f, 0.18f}, Color(0.25f, 0.3f, 0.25f), {0, 0.02f, -0.22f});
                     Node& rotor = model.CreateChild("Rotor");
-                    rotor.transform().SetLocalPosition({0, 0.04f, 0});
-                    AddBoxMesh(rotor, {0.2f, 0.005f, 0.02f}, Color(0.1f, 0.1f, 0.1f));
+                    rotor.transform().SetLocalPosition({0, 0.08f, 0});
+                    AddBoxMesh(rotor, {0.4f, 0.008f, 0.03f}, Color(0.1f, 0.1f, 0.1f));
                     Node& drop = r.CreateChild("ThrowAtPoint");
-                    drop.transform().SetLocalPosition({0, -0.06f, 0});
+                    drop.transform().SetLocalPosition({0, -0.1f, 0});
                     auto& hp = r.AddComponent<cr::game::HeliHp>();
                     hp.heliHp = kHeliHP;
                     hp.bigBoomTemplate = base.bigBoom;
