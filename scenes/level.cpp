@@ -234,7 +234,10 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
   logic.towerTriple = t.towerTriple;
   logic.towerBig = t.towerBig;
 
+  AddLocalizedText(Child(game, "ShopCaption", OnTable(-0.6f, 0.35f, 0.25f)), "Shop", 0.05f, Color::white());
   Node& sell = Child(world, "stackTowers", OnTable(0.65f, -0.3f, 0.1f));
+  AddLocalizedText(Child(sell, "SellCaption", OnTable(0.65f, -0.1f, 0.25f)), "SellZone", 0.04f,
+                   Color::white());
   AddBoxMesh(sell, {0.25f, 0.01f, 0.25f}, Color(0.8f, 0.3f, 0.3f), {0, -0.09f, 0});
   AddBoxCollider(sell, {0.25f, 0.2f, 0.25f}, true);
 
@@ -261,8 +264,8 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
   logic.WaveCount = &Text(game, "WaveCount", {0.1f, 1.75f, 2.5f}, "1", 0.12f);
   logic.Enemys = &Text(game, "EnemysText", {-0.5f, 1.58f, 2.5f}, "Enemies", 0.08f);
   logic.EnemysCount = &Text(game, "EnemysCount", {0.25f, 1.58f, 2.5f}, "0", 0.08f);
-  Node& next = Text(game, "NextWaveText", {0, 1.35f, 1.6f}, "Press the button for the next wave",
-                    0.06f, Color(1, 1, 0.6f, 0));
+  Node& next = Child(game, "NextWaveText", {0, 1.35f, 1.6f});
+  AddLocalizedText(next, "NextWave", 0.06f, Color(1, 1, 0.6f, 0));
   AddController(next, "Idle",
                 {{"Idle", 1, true},
                  {.name = "NextWaveTextAnimation", .length = 1, .next = "Idle",

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/engine/world.h"
+#include "platform/localisation/language_manager.h"
 
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
@@ -64,6 +65,19 @@ void AddText(cr::Node& node, const std::string& text, float height, Color color)
   mesh.anchor = cr::TextAnchor::MiddleCenter;
   mesh.alignment = cr::TextAlignment::Center;
 }
+void LocalizedCaption::Update() {
+  const auto& language = cr::LanguageManager::Instance();
+  if (shown_ && shownLanguage_ == language.CurrentLanguageCode()) return;
+  if (auto* mesh = GetComponent<cr::TextMesh>()) mesh->text = language.GetText(key);
+  shownLanguage_ = language.CurrentLanguageCode();
+  shown_ = true;
+}
+
+void AddLocalizedText(cr::Node& node, const std::string& key, float height, Color color) {
+  AddText(node, "", height, color);
+  node.AddComponent<LocalizedCaption>().key = key;
+}
+
 cr::TexturePtr FlatTexture(Color color) {
   auto texture = std::make_shared<cr::Texture2D>(2, 2);
   const Color pixels[] = {color, color, color, color};

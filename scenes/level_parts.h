@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/scene_glue.h"
+#include "platform/engine/behaviour.h"
 #include "platform/engine/math.h"
 #include "platform/render/color.h"
 
@@ -35,6 +36,21 @@ void AddConstantForce(cr::Node& node);
 void AddWalkable(cr::Node& node, Vec3 size);
 // 3D text, centred on the node, one line `height` metres tall.
 void AddText(cr::Node& node, const std::string& text, float height, Color color);
+// A 3D text that shows the loaded language's text of `key`, written again whenever another
+// language loads.
+class LocalizedCaption : public cr::Behaviour {
+  CR_TYPE_NAME(LocalizedCaption)
+ public:
+  std::string key;
+
+  void Update() override;
+
+ private:
+  std::string shownLanguage_;
+  bool shown_ = false;
+};
+void AddLocalizedText(cr::Node& node, const std::string& key, float height, Color color);
+
 // A small texture of one colour.
 std::shared_ptr<cr::Texture2D> FlatTexture(Color color);
 

@@ -53,6 +53,7 @@ TEST_F(Level, EveryLookedUpNodeExists) {
   EXPECT_NE(Named("PointToGo").GetComponent<cr::game::PointToGo>(), nullptr);
   EXPECT_NE(Named("PortalMob").GetComponent<cr::game::PortalActive>(), nullptr);
   EXPECT_TRUE(Named("JustButton").CompareTag("Interactive"));
+  EXPECT_EQ(Named("NextWaveText").GetComponent<cr::TextMesh>()->text, "Press the button for the next wave");
   for (const char* tag : {"Ground", "Road", "trashOnMap", "ObjForTouch"}) {
     EXPECT_FALSE(cr::FindNodesWithTag(tag).empty()) << tag;
   }
@@ -153,6 +154,8 @@ TEST_F(RussianLevel, OnARussianSystemTheCaptionsAreRussian) {
   engine_.RunFrame(0.02);
   EXPECT_EQ(cr::LanguageManager::Instance().CurrentLanguageCode(), "ru");
   EXPECT_EQ(Named("WaveText").GetComponent<cr::TextMesh>()->text, "Волна: ");
+  EXPECT_EQ(Named("NextWaveText").GetComponent<cr::TextMesh>()->text,
+            "Нажмите кнопку, чтобы начать следующую волну");
   cr::LanguageManager::Instance().LoadLanguage("en");
 }
 
