@@ -3,13 +3,14 @@
 // knowing them in advance.
 //
 // The program builds one AppHooks and, for each optional library that is built, calls its
-// installer if the library provides the header:
+// installer if the library provides the header (the table is app/castle-reach/modules.cpp):
 //   platform/<name>/app_hooks.h  declaring  void cr::<name>::InstallAppHooks(cr::AppHooks&);
 // for <name> in physics, navigation, animation, audio, render (and
-//   scenes/register.h  declaring  void scenes::RegisterAll(cr::SceneList&); and optionally
+//   scenes/register.h  declaring  void scenes::RegisterAll(cr::SceneList&); and
 //   void scenes::InstallAppHooks(cr::AppHooks&)).
-// An installer may add command-line options, add engine systems once the engine exists,
-// and (the render library) offer a window for windowed runs.
+// An installer may add command-line options, add scenes to the numbered scene list, add
+// engine systems once the engine exists, and (the render library) offer a window for
+// windowed runs.
 
 #include <functional>
 #include <memory>
@@ -23,11 +24,13 @@ class App;
 namespace cr {
 
 class Engine;
+class SceneList;
 
-// A window that drives windowed runs. The program calls, every frame:
+// A window that drives windowed runs (the frame presenter). The program calls, every frame:
 //   BeginFrame (pump window events into engine.input(); false when the window closed),
 //   then engine.RunFrame(real frame time), then EndFrame (present, pace the frame rate).
-// Rendering itself is an EngineSystem's Render hook (step 8).
+// Rendering itself is an EngineSystem's Render hook (step 8). The window outlives the
+// engine: it is destroyed after the engine, so GL objects are freed while the context lives.
 class FrameHost {
  public:
   virtual ~FrameHost() = default;
@@ -43,9 +46,14 @@ struct AppOptions {
   double frameTime = 1.0 / 60.0;
   unsigned long long seed = 0;
   std::string scene;        // index or name; empty: the first scene
+  std::string language;     // language code ("en", "ru"); empty: the system's language
+  std::string settingsFile; // empty: settings in memory only
 };
 
 struct AppHooks {
+  // Add scenes to the numbered scene list, in order (called before parsing, so --scene
+  // and --list-scenes know them). Without any, the program has one empty scene "start".
+  std::vector<std::function<void(SceneList&)>> registerScenes;
   // Add command-line options (called before parsing).
   std::vector<std::function<void(CLI::App&)>> commandLine;
   // Called once the engine exists, before the first scene loads (add systems here).

@@ -1,0 +1,426 @@
+#include "app/castle-reach/program.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/engine/world.h"
+
+#ifndef CR_VERSION
+#define CR_VERSION "0.0.0"
+#endif
+
+namespace cr::app {
+namespace fs = std::filesystem;
+
+const char* Version() { return CR_VERSION; }
+
+namespace {
+
+// The simulated tracking engine the tracking runtime loads; logged so a run says which
+// copy it would pick up.
+constexpr const char* kTrackingEngineLibrary = "libvelkora.so";
+
+// How long a windowed run without a window (a build without the render library) plays
+// headless when no limit was given.
+constexpr double kFallbackSeconds = 60;
+
+// Ctrl+C and SIGTERM end the run after the current frame, so the summary still prints
+// and behaviours get their quit notification.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// What the command line asked for, beyond the AppOptions every hook sees.
+struct CommandLine {
+  AppOptions app;
+  std::string logLevel = "info";
+  std::string logFile;
+  std::string assetsDir;
+  std::string inputScript;
+  bool memorySettings = false;
+  bool listScenes = false;
+  bool failOnError = false;
+  bool seedGiven = false;
+};
+
+std::string SceneListText(const SceneList& list) {
+  std::string text;
+  for (const SceneEntry& e : list.entries()) {
+    if (!text.empty()) text += ", ";
+    text += fmt::format("{} {}", e.index, e.name);
+  }
+  return text;
+}
+
+// The scenes every build has when no scene library registered any: one empty start scene.
+void RegisterFallbackScenes(SceneList& list) {
+  list.Add("start", [](Scene&) {});
+}
+
+CLI::Validator SceneValidator(const SceneList& list) {
+  return CLI::Validator(
+      [&list](std::string& text) -> std::string {
+        if (list.FindByIndexOrName(text)) return {};
+        return fmt::format("unknown scene '{}' (the scenes: {})", text, SceneListText(list));
+      },
+      "");
+}
+
+CLI::Validator LanguageValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (LanguageFromLocale(text) != SystemLanguage::Unknown) return {};
+        return fmt::format("unknown language code '{}' (for example en or ru)", text);
+      },
+      "");
+}
+
+CLI::Validator FrameTimeValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !(value > 0) ||
+            value > Clock{}.maximumDeltaTime + 1e-9) {
+          return fmt::format("frame time '{}' must be above 0 and at most {:.3f} s", text,
+                             Clock{}.maximumDeltaTime);
+        }
+        return {};
+      },
+      "");
+}
+
+void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
+  AppOptions& o = cmd.app;
+  cli.set_version_flag("--version", std::string("castle-reach ") + Version());
+  cli.add_flag("--headless", o.headless,
+               "Run without a window or GL, at a fixed frame time, as fast as the CPU allows; "
+               "prints a summary at the end");
+  cli.add_option("--frames", o.frames, "Stop after N frames")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--seconds", o.seconds, "Stop after S simulated seconds")
+      ->type_name("S")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--frame-time", o.frameTime,
+                 "Fixed frame time of a headless run in seconds (default 1/60)")
+      ->type_name("DT")
+      ->check(FrameTimeValidator());
+  cli.add_option("--seed", o.seed,
+                 "Seed of the one random generator, for repeatable runs (default: a fresh "
+                 "seed, shown in the log and the summary)")
+      ->type_name("N");
+  cli.add_option("--scene", o.scene,
+                 "The scene to start in, by number or short name (default: the first)")
+      ->type_name("INDEX|NAME")
+      ->check(SceneValidator(scenes));
+  cli.add_flag("--list-scenes", cmd.listScenes, "Print the numbered scene list and exit");
+  cli.add_flag("--dev", o.dev, "Run as the development editor (development keys and drivers)");
+  cli.add_option("--language", o.language,
+                 "The system language the game sees, as a code such as en or ru (default: "
+                 "from LC_ALL, LC_MESSAGES or LANG)")
+      ->type_name("CODE")
+      ->check(LanguageValidator());
+  auto* settings = cli.add_option(
+      "--settings", o.settingsFile,
+      "Settings file (default: $XDG_CONFIG_HOME/castle-reach/settings.json)");
+  settings->type_name("FILE");
+  cli.add_flag("--memory-settings", cmd.memorySettings,
+               "Start from default settings and keep changes in memory only")
+      ->excludes(settings);
+  cli.add_option("--assets", cmd.assetsDir,
+                 "Assets folder (default: next to the program, the install prefix or the "
+                 "source tree)")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory.description(""));
+  cli.add_option("--input", cmd.inputScript,
+                 "Scripted input: lines 'FRAME key-down|key-up|key-press|button-down|"
+                 "button-up|pointer|delta ARGS'")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile.description(""));
+  cli.add_option("--log-level", cmd.logLevel, "debug, info (default), warning, error or off")
+      ->type_name("LEVEL")
+      ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
+  cli.add_option("--log-file", cmd.logFile, "Also write the log to this file")->type_name("FILE");
+  cli.add_flag("--fail-on-error", cmd.failOnError,
+               "Exit with status 1 when any behaviour or system threw during the run");
+}
+
+// The run's end: why the loop stopped.
+struct RunOutcome {
+  std::string stopReason;
+  double wallSeconds = 0;
+};
+
+bool LimitReached(const Engine& engine, const AppOptions& o, std::string& reason) {
+  const Clock& clock = engine.clock();
+  if (o.frames >= 0 && clock.frameCount >= o.frames) {
+    reason = "frame limit reached";
+    return true;
+  }
+  // Frame times summed in floating point fall a hair short of the exact total.
+  if (o.seconds >= 0 && clock.unscaledTime >= o.seconds - 1e-9) {
+    reason = "time limit reached";
+    return true;
+  }
+  return false;
+}
+
+// The frame loop of both kinds of run. With a window, the window pumps events, the frame
+// runs at the real time since the last frame, and the window presents and paces; headless,
+// every frame is the fixed frame time.
+RunOutcome RunFrames(Engine& engine, const AppOptions& o, FrameHost* window) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto start = SteadyClock::now();
+  auto last = start;
+  bool first = true;
+  RunOutcome outcome;
+  while (true) {
+    if (LimitReached(engine, o, outcome.stopReason)) break;
+    if (engine.quitRequested()) {
+      outcome.stopReason = "the game quit";
+      break;
+    }
+    if (g_stopSignal != 0) {
+      outcome.stopReason = g_stopSignal == SIGINT ? "interrupted" : "terminated";
+      break;
+    }
+    double frameSeconds = o.frameTime;
+    if (window) {
+      if (!window->BeginFrame(engine)) {
+        outcome.stopReason = "window closed";
+        break;
+      }
+      const auto now = SteadyClock::now();
+      if (!first) frameSeconds = std::chrono::duration<double>(now - last).count();
+      last = now;
+      first = false;
+    }
+    engine.RunFrame(frameSeconds);
+    if (window) window->EndFrame(engine);
+  }
+  outcome.wallSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  return outcome;
+}
+
+void PrintSummary(std::ostream& out, const Engine& engine, const SceneEntry& startScene,
+                  const AppOptions& o, const RunOutcome& outcome) {
+  const Clock& clock = engine.clock();
+  out << "castle-reach headless run\n"
+      << fmt::format("  scene:             {} {}\n", startScene.index, startScene.name)
+      << fmt::format("  frames:            {}\n", clock.frameCount)
+      << fmt::format("  frame time:        {:.6f} s\n", o.frameTime)
+      << fmt::format("  simulated seconds: {:.3f}\n", clock.unscaledTime)
+      << fmt::format("  wall seconds:      {:.3f}\n", outcome.wallSeconds)
+      << fmt::format("  seed:              {}\n", o.seed)
+      << fmt::format("  stopped:           {}\n", outcome.stopReason)
+      << fmt::format("  callback errors:   {}\n", engine.errorCount());
+  out.flush();
+}
+
+// Everything after the command line was parsed and the log is set up.
+int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream& out,
+        std::ostream& err) {
+  AppOptions& o = cmd.app;
+  if (!cmd.seedGiven) o.seed = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
+  if (!cmd.memorySettings && o.settingsFile.empty()) o.settingsFile = Settings::DefaultFile().string();
+
+  const SceneEntry* startScene =
+      o.scene.empty() ? &scenes.entries().front() : scenes.FindByIndexOrName(o.scene);
+  if (!startScene) {  // the validator already checked; kept for callers that skip it
+    err << "castle-reach: unknown scene '" << o.scene << "'\n";
+    return kExitUsage;
+  }
+
+  std::shared_ptr<ScriptedInput> script;
+  if (!cmd.inputScript.empty()) {
+    std::ifstream in(cmd.inputScript);
+    std::stringstream text;
+    text << in.rdbuf();
+    script = std::make_shared<ScriptedInput>();
+    if (!in || !script->Parse(text.str())) {
+      err << "castle-reach: cannot use the input script " << cmd.inputScript
+          << " (see the log for the bad line)\n";
+      return kExitFailed;
+    }
+  }
+
+  Log("Castle Reach {} starting: {}{}, seed {}", Version(), o.headless ? "headless" : "windowed",
+      o.dev ? ", development editor" : "", o.seed);
+
+  EngineOptions engineOptions;
+  engineOptions.seed = o.seed;
+  engineOptions.host = o.dev ? HostKind::Editor : HostKind::Desktop;
+  if (!o.language.empty()) engineOptions.language = LanguageFromLocale(o.language);
+  engineOptions.settingsFile = o.settingsFile;
+  engineOptions.assetsDir = cmd.assetsDir;
+  auto engine = std::make_unique<Engine>(engineOptions);
+
+  const fs::path assets = engine->configAssets().assetsDir();
+  if (assets.empty()) {
+    LogWarning("No assets folder found next to the program, in the install prefix or in the "
+               "source tree; config assets will be missing");
+  } else {
+    Log("Assets: {}", assets.string());
+  }
+  Log("Settings: {}", o.settingsFile.empty() ? std::string("in memory only") : o.settingsFile);
+  Log("System language: {}", LanguageName(engine->application().language));
+  const fs::path tracking = FindLibrary(kTrackingEngineLibrary);
+  if (tracking.has_parent_path()) {
+    Log("Tracking engine library: {}", tracking.string());
+  } else {
+    LogWarning("Tracking engine library {} not found next to the program or in the install "
+               "prefix; the system loader's search applies",
+               kTrackingEngineLibrary);
+  }
+  if (script) engine->input().AddSource(script);
+
+  for (auto& created : hooks.engineCreated) created(*engine, o);
+  engine->scenes() = scenes;
+
+  std::unique_ptr<FrameHost> window;
+  if (!o.headless) {
+    if (!hooks.createWindow) {
+      // Without a window nothing would show, so an open-ended run gets a bounded one.
+      if (o.frames < 0 && o.seconds < 0) {
+        o.seconds = kFallbackSeconds;
+        LogWarning("This build has no window; running headless for {:g} simulated seconds "
+                   "(--frames or --seconds change that)",
+                   kFallbackSeconds);
+      } else {
+        LogWarning("This build has no window; running headless");
+      }
+      o.headless = true;
+    } else {
+      try {
+        window = hooks.createWindow(*engine, o);
+      } catch (const std::exception& e) {
+        err << "castle-reach: cannot open a window: " << e.what()
+            << " (run with --headless to play without one)\n";
+        return kExitFailed;
+      }
+      if (!window) {
+        err << "castle-reach: cannot open a window (run with --headless to play without one)\n";
+        return kExitFailed;
+      }
+      engine->SetRendering(true);
+    }
+  }
+  if (o.headless && o.frames < 0 && o.seconds < 0) {
+    Log("No --frames or --seconds given: running until the game quits or Ctrl+C");
+  }
+
+  Log("Starting scene {} {}", startScene->index, startScene->name);
+  engine->LoadScene(startScene->index);
+
+  RunOutcome outcome;
+  {
+    StopSignals signals;
+    outcome = RunFrames(*engine, o, window.get());
+  }
+  Log("Stopped after {} frame{} ({:.3f} simulated seconds, {:.3f} wall seconds): {}",
+      engine->clock().frameCount, engine->clock().frameCount == 1 ? "" : "s",
+      engine->clock().unscaledTime, outcome.wallSeconds,
+      outcome.stopReason);
+  if (engine->errorCount() > 0) {
+    LogWarning("{} callbacks threw during the run (see the error lines above)",
+               engine->errorCount());
+  }
+
+  engine->NotifyQuit();
+  for (auto& shutdown : hooks.shutdown) shutdown(*engine);
+  const bool failed = cmd.failOnError && engine->errorCount() > 0;
+  if (o.headless) PrintSummary(out, *engine, *startScene, o, outcome);
+  engine.reset();  // before the window: the renderer frees its GL objects in a live context
+  window.reset();
+  return failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+int RunProgram(int argc, const char* const* argv, AppHooks& hooks, std::ostream& out,
+               std::ostream& err) {
+  SceneList scenes;
+  try {
+    for (auto& add : hooks.registerScenes) add(scenes);
+    if (scenes.Count() == 0) RegisterFallbackScenes(scenes);
+  } catch (const std::exception& e) {
+    err << "castle-reach: the scene list is broken: " << e.what() << "\n";
+    return kExitFailed;
+  }
+
+  CommandLine cmd;
+  CLI::App cli{
+      "Castle Reach: a virtual-reality tower-defence game played with the whole body.\n"
+      "Runs in a window, or headless (no window, fixed frame time) with a summary at the end.",
+      "castle-reach"};
+  cli.footer("Scenes: " + SceneListText(scenes));
+  // A later value wins, so wrappers (scripts/play) can give defaults the user overrides.
+  cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddOptions(cli, cmd, scenes);
+  for (auto& add : hooks.commandLine) add(cli);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e, out, err);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  cmd.seedGiven = cli.get_option("--seed")->count() > 0;
+  if (cmd.listScenes) {
+    for (const SceneEntry& e : scenes.entries()) out << e.index << " " << e.name << "\n";
+    return kExitOk;
+  }
+
+  LogLevel level = LogLevel::Info;
+  ParseLogLevel(cmd.logLevel, level);
+  try {
+    ConfigureLog({.level = level, .file = cmd.logFile});
+  } catch (const std::exception& e) {
+    err << "castle-reach: " << e.what() << "\n";
+    return kExitFailed;
+  }
+
+  try {
+    return Run(cmd, hooks, scenes, out, err);
+  } catch (const std::exception& e) {
+    LogError("Fatal: {}", e.what());
+    err << "castle-reach: fatal error: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace cr::app
