@@ -82,7 +82,8 @@ class Event {
 
   // Adds a handler; the same handler added twice is called twice (as multicast lists do).
   void Add(Handler handler) {
-    Update([&](List& list) { list.push_back(std::move(handler)); return true; });
+    // A copy per attempt: a lost compare-and-swap runs the change again on a fresh list.
+    Update([&](List& list) { list.push_back(handler); return true; });
   }
 
   // Removes the last added copy of an equal handler; returns false when none was there.

@@ -70,6 +70,10 @@ TEST(Event, SubscribingFromManyThreadsLosesNoHandler) {
   for (int i = 0; i < 100; ++i) e.Invoke(0);
   for (auto& th : threads) th.join();
   EXPECT_EQ(e.Count(), 64u);
+  // Every handler still calls its target, also those added after a lost swap.
+  for (auto& c : counters) c.hits = 0;
+  e.Invoke(1);
+  for (auto& c : counters) EXPECT_EQ(c.hits, 1);
 }
 
 }  // namespace
