@@ -71,12 +71,12 @@ void BuildTable(Node& world) {
   Node& legs = Child(world, "TableSkirt", {0, kTable / 2, 5.0f});
   AddBoxMesh(legs, {7.9f, kTable - 0.1f, 9.2f}, kSoil);
   // Placeable ground beside the road's last stretch, within the player's reach.
-  Slab(world, "GroundLeft", OnTable(-0.45f, 0.85f, 0.01f), {0.45f, 0.01f, 0.6f}, kSoil, "Ground");
-  Slab(world, "GroundRight", OnTable(0.45f, 0.85f, 0.01f), {0.45f, 0.01f, 0.6f}, kSoil, "Ground");
-  Slab(world, "GroundFarLeft", OnTable(-0.7f, 1.6f, 0.01f), {0.5f, 0.01f, 0.5f}, kSoil, "Ground");
-  Slab(world, "GroundFarRight", OnTable(0.7f, 1.6f, 0.01f), {0.5f, 0.01f, 0.5f}, kSoil, "Ground");
+  Slab(world, "GroundLeft", OnTable(-0.4f, 0.7f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
+  Slab(world, "GroundRight", OnTable(0.4f, 0.7f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
+  Slab(world, "GroundFarLeft", OnTable(-0.4f, 1.1f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
+  Slab(world, "GroundFarRight", OnTable(0.4f, 1.1f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
   // Rubbish that a placed tower clears.
-  Node& trash = Child(world, "Trash", OnTable(0.55f, 1.05f, 0.02f), "trashOnMap");
+  Node& trash = Child(world, "Trash", OnTable(0.45f, 1.15f, 0.02f), "trashOnMap");
   AddBoxMesh(trash, {0.06f, 0.04f, 0.05f}, Color(0.4f, 0.35f, 0.3f));
   AddBoxCollider(trash, {0.06f, 0.04f, 0.05f}, false);
 }

@@ -69,7 +69,8 @@ TEST_F(Level, TheShopTheButtonAndThePlaceableGroundAreWithinReach) {
                            "stackTowers", "JustButton"}) {
     EXPECT_LT(Reach(Named(name)), kArm) << name;
   }
-  for (cr::Node* ground : cr::FindNodesWithTag("Ground")) EXPECT_LT(Reach(*ground), 1.8f) << ground->name();
+  // Placeable ground: within an arm and a lean.
+  for (cr::Node* ground : cr::FindNodesWithTag("Ground")) EXPECT_LT(Reach(*ground), 1.2f) << ground->name();
   // The first frame filled the three pedestals.
   EXPECT_NE(engine_.Find("Tower(Clone)"), nullptr);
   EXPECT_NE(engine_.Find("TowerTriple(Clone)"), nullptr);
