@@ -53,7 +53,8 @@ void Camera::SetStereoSeparation(float d) {
   rightEyeOffset = Vec3(d * 0.5f, 0, 0);
 }
 
-float Camera::pixelWidth() const { return ScreenW() * rect.z; }
+// In stereo each eye's view is one half of the screen, side by side.
+float Camera::pixelWidth() const { return ScreenW() * (Stereo::enabled() ? 0.5f : 1.0f) * rect.z; }
 float Camera::pixelHeight() const { return ScreenH() * rect.w; }
 float Camera::aspect() const {
   float h = pixelHeight();

@@ -45,7 +45,8 @@ class Camera : public Component {
   void SetStereoSeparation(float distance);
   float stereoSeparation() const { return rightEyeOffset.x - leftEyeOffset.x; }
 
-  // Size of this camera's view in pixels (the screen times rect).
+  // Size of this camera's view in pixels (the screen, or one eye's half of it in stereo,
+  // times rect).
   float pixelWidth() const;
   float pixelHeight() const;
   float aspect() const;

@@ -113,6 +113,13 @@ int OverlayOrder(const UIElement& e) {
   return (c ? c->sortingOrder : 0) * kCanvasOrderStep + e.order;
 }
 
+// A button tints the picture on its own node: normal while interactable, greyed otherwise.
+Color ButtonTint(const UIImage& img) {
+  const UIButton* b = img.GetComponent<UIButton>();
+  if (!b || !b->enabled()) return Color::white();
+  return b->interactable ? b->normalColor : b->disabledColor;
+}
+
 // A picture in a world-space canvas: a quad in the canvas plane with a material of its own
 // for this frame (texture part, colour, blended).
 void AddWorldImage(const UIImage& img, const Canvas& canvas, int layer, RenderList& out) {
@@ -125,7 +132,7 @@ void AddWorldImage(const UIImage& img, const Canvas& canvas, int layer, RenderLi
   Vec3 centre((r.x + r.z * fx * 0.5f) / ppu, (r.y + r.w * fy * 0.5f) / ppu, 0.0f);
   Mat4 world = glm::translate(img.transform().localToWorldMatrix(), centre);
   world = glm::scale(world, Vec3(r.z * fx / ppu, r.w * fy / ppu, 1.0f));
-  auto mat = std::make_shared<Material>("UIImage", img.color);
+  auto mat = std::make_shared<Material>("UIImage", img.color * ButtonTint(img));
   mat->renderMode = RenderMode::Transparent;
   mat->shading = Shading::Unlit;
   if (img.sprite && img.sprite->texture) {
@@ -148,7 +155,7 @@ void AddImage(const UIImage& img, int layer, RenderList& out) {
     item.texture = img.sprite->texture;
     item.uvRect = img.sprite->uvRect();
   }
-  item.color = img.color;
+  item.color = img.color * ButtonTint(img);
   item.fillAmount = img.type == ImageType::Filled ? img.fillAmount() : 1.0f;
   item.fillMethod = img.fillMethod;
   item.order = OverlayOrder(img);

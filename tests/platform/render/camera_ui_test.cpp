@@ -57,6 +57,11 @@ TEST_F(CameraAndControls, ScreenPointsRoundTripAndFollowTheFieldOfView) {
   // Right of the camera is right on the screen (left-handed, +X right).
   EXPECT_GT(cam.WorldToScreenPoint({1, 0, 5}).x, 400);
   EXPECT_NEAR(cam.WorldToViewportPoint({0, 0, 5}).x, 0.5f, 1e-5);
+  // In stereo a camera's view is one eye's half of the screen.
+  Stereo::SetEnabled(true);
+  EXPECT_FLOAT_EQ(cam.pixelWidth(), 400);
+  EXPECT_FLOAT_EQ(cam.aspect(), 1);
+  Stereo::SetEnabled(false);
 }
 
 TEST_F(CameraAndControls, ButtonsClickInsideTheirRectangleWhileInteractable) {

@@ -167,6 +167,16 @@ TEST_F(SceneView, TextsLinesParticlesAndTrailsAreGathered) {
   EXPECT_EQ(list.ribbons[1].points.size(), 2u);
 }
 
+TEST_F(SceneView, ButtonsTintTheirPictureGreyWhileNotInteractable) {
+  Node& n = engine.CreateNode("button");
+  UIImage& image = n.AddComponent<UIImage>();
+  image.color = Color(1, 0, 0, 1);
+  UIButton& button = n.AddComponent<UIButton>();
+  EXPECT_EQ(Collect().overlays.at(0).color, Color(1, 0, 0, 1));
+  button.interactable = false;
+  EXPECT_EQ(Collect().overlays.at(0).color, Color(1, 0, 0, 1) * button.disabledColor);
+}
+
 TEST_F(SceneView, StereoSwitchReachesTheFrame) {
   Stereo::SetEnabled(true);
   EXPECT_TRUE(Collect().stereo);
