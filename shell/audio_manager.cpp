@@ -17,35 +17,31 @@ void AudioManager::Awake() {
     return;
   }
   engine().DontDestroyOnLoad(node());
-  if (!sfxSource) sfxSource = &node().AddComponent<SoundSource>();
+  if (!sfxSource) sfxSource = &node().AddComponent<AudioSource>();
 }
 
 void AudioManager::OnDestroy() {
   if (instance.Get() == this) instance.Reset();
 }
 
-void AudioManager::PlayOneShot(const SoundClip& sfx, float volume) {
-  SoundSource* source = sfxSource.Get();
-  if (source == nullptr) source = GetComponent<SoundSource>();
-  if (source == nullptr) source = &node().AddComponent<SoundSource>();
+void AudioManager::PlayOneShot(const AudioClipRef& sfx, float volume) {
+  AudioSource* source = sfxSource.Get();
+  if (source == nullptr) source = GetComponent<AudioSource>();
+  if (source == nullptr) source = &node().AddComponent<AudioSource>();
   sfxSource = source;
-  if (!sfx) {
-    LogError("{}/AudioManager: PlayOneShot without a clip", name());
-    return;
-  }
-  PlayOnce(*source, sfx, std::clamp(volume, 0.0f, 1.0f));
+  source->PlayOneShot(sfx, std::clamp(volume, 0.0f, 1.0f));
 }
 
 void AudioManager::PlayMusic() {
   Log("Music Play");
-  if (SoundSource* music = musicSource.Get()) {
-    Play(*music);
+  if (AudioSource* music = musicSource.Get()) {
+    music->Play();
   } else {
     LogError("{}/AudioManager: no music source", name());
   }
 }
 
-void AudioManager::PlayShared(const SoundClip& sfx, float volume) {
+void AudioManager::PlayShared(const AudioClipRef& sfx, float volume) {
   if (AudioManager* manager = instance.Get()) manager->PlayOneShot(sfx, volume);
 }
 

@@ -34,7 +34,7 @@ void FPSMeter::Tick(double now) {
   // No time has passed over the whole window (the very first frames): no rate to show yet.
   if (sum <= 0.0) return;
   fps = static_cast<float>(static_cast<double>(dt_msec.size()) * 1000.0 / sum);
-  if (TextControl* text = fpsText.Get()) SetText(*text, std::to_string(std::lround(fps)));
+  if (UIText* text = fpsText.Get()) text->text = std::to_string(std::lround(fps));
 }
 
 }  // namespace cr

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/engine/behaviour.h"
-#include "shell/render_links.h"
+#include "platform/render/ui.h"
 
 namespace cr {
 
@@ -17,7 +17,7 @@ class FPSMeter : public Behaviour {
   int pointer = 0;              // the slot the next frame time goes to
   double prevTime = 0.0;        // seconds, the previous frame's time stamp
   float fps = 0.0f;
-  Ref<TextControl> fpsText;
+  Ref<UIText> fpsText;  // the text control showing the rate
 
   // The last computed frame rate.
   float Fps() const { return fps; }

@@ -11,8 +11,8 @@ void GearVRCpuGpuSettings::Start() {
 }
 
 void GearVRFovOverride::Apply() {
-  for (const Ref<CameraLink>& camera : {l, r, c}) {
-    if (CameraLink* cam = camera.Get()) SetVerticalFov(*cam, newFov);
+  for (const Ref<Camera>& camera : {l, r, c}) {
+    if (Camera* cam = camera.Get()) cam->fieldOfView = newFov;
   }
 }
 

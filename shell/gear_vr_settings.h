@@ -3,7 +3,7 @@
 // field of view.
 
 #include "platform/engine/behaviour.h"
-#include "shell/render_links.h"
+#include "platform/render/camera.h"
 
 namespace cr {
 
@@ -21,9 +21,9 @@ class GearVRFovOverride : public Behaviour {
   CR_TYPE_NAME(GearVRFovOverride)
 
  public:
-  Ref<CameraLink> l;
-  Ref<CameraLink> r;
-  Ref<CameraLink> c;
+  Ref<Camera> l;
+  Ref<Camera> r;
+  Ref<Camera> c;
   float newFov = 100.0f;  // degrees
 
   void Start() override { Apply(); }

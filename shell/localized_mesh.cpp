@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/render/renderers.h"
 
 namespace cr {
 
@@ -12,8 +13,8 @@ void LocalizedMesh::ChooseMesh(const LanguageManager& languageManager) {
   for (const MeshDictionary& entry : meshes) {
     Log(code);
     if (entry.key != code) continue;
-    if (MeshHolder* holder = GetComponent<MeshHolder>()) {
-      SetMesh(*holder, entry.mesh);
+    if (MeshRenderer* holder = GetComponent<MeshRenderer>()) {
+      holder->SetMesh(entry.mesh);
     } else {
       LogError("{}/LocalizedMesh: the node has no mesh holder", name());
     }

@@ -3,11 +3,12 @@
 // The mesh is chosen once, when the node starts: a language switched later shows on the
 // nodes started after it (the next scene).
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/behaviour.h"
-#include "shell/render_links.h"
+#include "platform/render/mesh.h"
 
 namespace cr {
 
@@ -15,7 +16,7 @@ class LanguageManager;
 
 struct MeshDictionary {
   std::string key;  // a language code
-  MeshRef mesh;
+  std::shared_ptr<const Mesh> mesh;
 };
 
 class LocalizedMesh : public Behaviour {

@@ -7,7 +7,7 @@
 namespace cr {
 
 void LocalizedTexture::Start() {
-  textObject = GetComponent<MeshRendererLink>();
+  textObject = GetComponent<MeshRenderer>();
   LanguageManager& manager = LanguageManager::Instance();
   manager.onLanguageChanged.Add<&LocalizedTexture::OnChangeLanguage>(this);
   subscribed_ = true;
@@ -25,17 +25,17 @@ void LocalizedTexture::OnDestroy() {
 void LocalizedTexture::OnChangeLanguage(LanguageManager& languageManager) {
   const auto textureName = languageManager.GetTexture(localizedKey);
   if (!textureName) return;  // the manager has logged the missing key
-  TextureRef texture = TextureLibrary::Find(*textureName);
+  TexturePtr texture = TextureLibrary::Find(*textureName);
   if (!texture) {
     LogError("{}/LocalizedTexture: no texture named \"{}\" for key \"{}\"", name(), *textureName,
              localizedKey);
     return;
   }
-  if (MeshRendererLink* renderer = textObject.Get()) {
-    SetMainTexture(OwnMaterial(*renderer), texture);
+  if (MeshRenderer* renderer = textObject.Get()) {
+    renderer->material().SetMainTexture(texture);
   }
-  for (const MaterialRef& material : additionalMats) {
-    if (material) SetMainTexture(*material, texture);
+  for (const MaterialPtr& material : additionalMats) {
+    if (material) material->SetMainTexture(texture);
   }
 }
 

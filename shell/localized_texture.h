@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/engine/behaviour.h"
-#include "shell/render_links.h"
+#include "platform/render/material.h"
+#include "platform/render/renderers.h"
 
 namespace cr {
 
@@ -17,8 +18,8 @@ class LocalizedTexture : public Behaviour {
 
  public:
   std::string localizedKey = "INSERT_KEY_HERE";
-  std::vector<MaterialRef> additionalMats;
-  Ref<MeshRendererLink> textObject;  // the node's own renderer, found at start
+  std::vector<MaterialPtr> additionalMats;
+  Ref<MeshRenderer> textObject;  // the node's own renderer, found at start
 
   void Start() override;
   void OnDestroy() override;

@@ -2,19 +2,19 @@
 
 namespace cr {
 
-std::map<std::string, TextureRef, std::less<>>& TextureLibrary::Entries() {
-  static std::map<std::string, TextureRef, std::less<>> entries;
+std::map<std::string, TexturePtr, std::less<>>& TextureLibrary::Entries() {
+  static std::map<std::string, TexturePtr, std::less<>> entries;
   return entries;
 }
 
-void TextureLibrary::Register(std::string name, TextureRef texture) {
+void TextureLibrary::Register(std::string name, TexturePtr texture) {
   Entries()[std::move(name)] = std::move(texture);
 }
 
-TextureRef TextureLibrary::Find(std::string_view name) {
+TexturePtr TextureLibrary::Find(std::string_view name) {
   auto& entries = Entries();
   auto it = entries.find(name);
-  return it == entries.end() ? TextureRef() : it->second;
+  return it == entries.end() ? TexturePtr() : it->second;
 }
 
 void TextureLibrary::Clear() { Entries().clear(); }

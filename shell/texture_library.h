@@ -6,19 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "shell/render_links.h"
+#include "platform/render/texture.h"
 
 namespace cr {
 
 class TextureLibrary {
  public:
-  static void Register(std::string name, TextureRef texture);
+  static void Register(std::string name, TexturePtr texture);
   // The texture of that name; empty when none is registered.
-  static TextureRef Find(std::string_view name);
+  static TexturePtr Find(std::string_view name);
   static void Clear();
 
  private:
-  static std::map<std::string, TextureRef, std::less<>>& Entries();
+  static std::map<std::string, TexturePtr, std::less<>>& Entries();
 };
 
 }  // namespace cr

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/render/renderers.h"
 #include "shell/localized_mesh.h"
 #include "shell/localized_texture.h"
 #include "shell/texture_library.h"
@@ -117,29 +118,29 @@ TEST(LocalizedMesh, TakesTheLoadedLanguagesMeshAtStartAndKeepsItsOwnWithoutAMatc
   auto english = std::make_shared<Mesh>("caption en");
   auto russian = std::make_shared<Mesh>("caption ru");
   auto own = std::make_shared<Mesh>("own");
-  auto addCaption = [&](const char* name, std::vector<MeshDictionary> meshes) -> MeshHolder& {
+  auto addCaption = [&](const char* name, std::vector<MeshDictionary> meshes) -> MeshRenderer& {
     Node& node = engine.CreateNode(name);
-    MeshHolder& holder = node.AddComponent<MeshHolder>();
-    SetMesh(holder, own);
+    MeshRenderer& holder = node.AddComponent<MeshRenderer>();
+    holder.SetMesh(own);
     node.AddComponent<LocalizedMesh>().meshes = std::move(meshes);
     return holder;
   };
-  MeshHolder& caption = addCaption("Caption", {{"en", english}, {"ru", russian}});
-  MeshHolder& germanOnly = addCaption("German", {{"de", english}});
+  MeshRenderer& caption = addCaption("Caption", {{"en", english}, {"ru", russian}});
+  MeshRenderer& germanOnly = addCaption("German", {{"de", english}});
 
   LogCapture log;
   engine.RunFrame(kFrame);
-  EXPECT_EQ(GetMesh(caption), english);
-  EXPECT_EQ(GetMesh(germanOnly), own);
+  EXPECT_EQ(caption.mesh(), english);
+  EXPECT_EQ(germanOnly.mesh(), own);
   EXPECT_EQ(log.Count("en"), 2u);  // the code is logged for each entry compared, up to a match
 
   // The choice is made once: a switch shows on captions started after it.
   translate.SwitchLanguage();
   engine.RunFrame(kFrame);
-  EXPECT_EQ(GetMesh(caption), english);
-  MeshHolder& later = addCaption("Later", {{"en", english}, {"ru", russian}});
+  EXPECT_EQ(caption.mesh(), english);
+  MeshRenderer& later = addCaption("Later", {{"en", english}, {"ru", russian}});
   engine.RunFrame(kFrame);
-  EXPECT_EQ(GetMesh(later), russian);
+  EXPECT_EQ(later.mesh(), russian);
 }
 
 TEST(LocalizedTexture, SetsTheKeysTextureOnItsOwnAndTheAdditionalMaterials) {
@@ -153,32 +154,32 @@ TEST(LocalizedTexture, SetsTheKeysTextureOnItsOwnAndTheAdditionalMaterials) {
   auto shared = std::make_shared<Material>("shared");
 
   Node& sign = engine.CreateNode("Sign");
-  MeshRendererLink& renderer = sign.AddComponent<MeshRendererLink>();
-  SetSharedMaterial(renderer, shared);
+  MeshRenderer& renderer = sign.AddComponent<MeshRenderer>();
+  renderer.SetSharedMaterial(shared);
   auto& localized = sign.AddComponent<LocalizedTexture>();
   localized.localizedKey = "SignMonster";
   localized.additionalMats = {extra, nullptr};
   Node& unkeyed = engine.CreateNode("Unkeyed");
-  MeshRendererLink& plain = unkeyed.AddComponent<MeshRendererLink>();
-  SetSharedMaterial(plain, shared);
+  MeshRenderer& plain = unkeyed.AddComponent<MeshRenderer>();
+  plain.SetSharedMaterial(shared);
   unkeyed.AddComponent<LocalizedTexture>();  // "INSERT_KEY_HERE" has no texture
 
   engine.RunFrame(kFrame);
   EXPECT_EQ(localized.textObject.Get(), &renderer);
-  EXPECT_EQ(OwnMaterial(renderer).mainTexture(), english);
+  EXPECT_EQ(renderer.material().mainTexture(), english);
   EXPECT_EQ(extra->mainTexture(), english);
   EXPECT_EQ(shared->mainTexture(), nullptr);  // the sign took its own copy
-  EXPECT_EQ(OwnMaterial(plain).mainTexture(), nullptr);
+  EXPECT_EQ(plain.material().mainTexture(), nullptr);
 
   translate.SwitchLanguage();
-  EXPECT_EQ(OwnMaterial(renderer).mainTexture(), russian);
+  EXPECT_EQ(renderer.material().mainTexture(), russian);
   EXPECT_EQ(extra->mainTexture(), russian);
 
   // A texture name nothing registered is an error and changes nothing.
   TextureLibrary::Clear();
   LogCapture log;
   translate.SwitchLanguage();
-  EXPECT_EQ(OwnMaterial(renderer).mainTexture(), russian);
+  EXPECT_EQ(renderer.material().mainTexture(), russian);
   EXPECT_TRUE(log.Contains(
       "Sign/LocalizedTexture: no texture named \"sign_monster_en\" for key \"SignMonster\""));
 

@@ -5,7 +5,10 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
+#include "platform/audio/audio.h"
 #include "platform/headset/headset.h"
+#include "platform/render/camera.h"
+#include "platform/render/ui.h"
 #include "shell/audio_listener_singleton.h"
 #include "shell/audio_manager.h"
 #include "shell/fps_meter.h"
@@ -52,24 +55,26 @@ TEST(AudioManager, PlaysOneShotsOnTheEffectsSourceAndStartsTheMusic) {
   Node& node = engine.CreateNode("AudioManager");
   AudioManager& manager = node.AddComponent<AudioManager>();
   ASSERT_TRUE(manager.sfxSource);  // added at creation
-  auto clip = std::make_shared<SoundClipData>(SoundClipData{"boom"});
+  AudioClipRef clip = audio::GenerateEffect("hit");
+  ASSERT_TRUE(clip);
   AudioManager::instance->PlayOneShot(clip, 0.5f);
   AudioManager::PlayShared(clip, 1.0f);
-  ASSERT_EQ(manager.sfxSource->shots.size(), 2u);
-  EXPECT_EQ(manager.sfxSource->shots[0].clip, clip);
-  EXPECT_FLOAT_EQ(manager.sfxSource->shots[0].volume, 0.5f);
+  EXPECT_TRUE(manager.sfxSource->isPlaying());
+  EXPECT_EQ(AudioSystem::Of(engine).activeVoices(), 2);
 
   // Without a remembered source it takes the one on the node, or adds one.
   manager.sfxSource = nullptr;
   manager.PlayOneShot(clip, 1.0f);
-  EXPECT_EQ(node.GetComponents<SoundSource>().size(), 1u);
-  EXPECT_EQ(manager.sfxSource->shots.size(), 3u);
+  EXPECT_EQ(node.GetComponents<AudioSource>().size(), 1u);
+  EXPECT_EQ(manager.sfxSource.Get(), node.GetComponent<AudioSource>());
+  EXPECT_EQ(AudioSystem::Of(engine).activeVoices(), 3);
 
-  SoundSource& music = engine.CreateNode("Music").AddComponent<SoundSource>();
+  AudioSource& music = engine.CreateNode("Music").AddComponent<AudioSource>();
+  music.clip = audio::GenerateEffect("coin");
   manager.musicSource = &music;
   LogCapture log;
   manager.PlayMusic();
-  EXPECT_TRUE(music.playing);
+  EXPECT_TRUE(music.isPlaying());
   EXPECT_TRUE(log.Contains("Music Play"));
 
   engine.Destroy(node);
@@ -95,7 +100,7 @@ TEST(AudioListenerSingleton, ExactlyOneListenerAcrossScenes) {
 TEST(FPSMeter, ShowsFiftyAfterFiveFramesOfTwentyMilliseconds) {
   Engine engine;
   Node& node = engine.CreateNode("FPS");
-  TextControl& text = node.AddComponent<TextControl>();
+  UIText& text = node.AddComponent<UIText>();
   FPSMeter& meter = node.AddComponent<FPSMeter>();
   meter.fpsText = &text;
   meter.Begin(10.0);
@@ -105,18 +110,18 @@ TEST(FPSMeter, ShowsFiftyAfterFiveFramesOfTwentyMilliseconds) {
     meter.Tick(10.0 + 0.02 * frame);
     EXPECT_NEAR(meter.Fps(), expected[frame - 1], 0.01f) << frame;
   }
-  EXPECT_EQ(GetText(text), "50");
+  EXPECT_EQ(text.text, "50");
   EXPECT_EQ(meter.pointer, 1);
 }
 
 TEST(FPSMeter, RunsOnTheEngineClockAndNeedsAWindowOfOne) {
   Engine engine;
   Node& node = engine.CreateNode("FPS");
-  TextControl& text = node.AddComponent<TextControl>();
+  UIText& text = node.AddComponent<UIText>();
   FPSMeter& meter = node.AddComponent<FPSMeter>();
   meter.fpsText = &text;
   for (int frame = 0; frame < 8; ++frame) engine.RunFrame(kFrame);
-  EXPECT_EQ(GetText(text), "50");
+  EXPECT_EQ(text.text, "50");
 
   FPSMeter zero;
   zero.windowLength = 0;
@@ -136,19 +141,19 @@ TEST(GearVRSettings, LevelsReachTheHeadsetAndTheFovIsKeptEveryFrame) {
   auto& levels = node.AddComponent<GearVRCpuGpuSettings>();
   levels.cpuLevel = 2;
   levels.gpuLevel = 3;
-  CameraLink& left = engine.CreateNode("L").AddComponent<CameraLink>();
-  CameraLink& centre = engine.CreateNode("C").AddComponent<CameraLink>();
+  Camera& left = engine.CreateNode("L").AddComponent<Camera>();
+  Camera& centre = engine.CreateNode("C").AddComponent<Camera>();
   auto& fov = node.AddComponent<GearVRFovOverride>();
   fov.l = &left;
   fov.c = &centre;  // r left empty
   engine.RunFrame(kFrame);
   EXPECT_EQ(Headset::Instance().CpuLevel(), 2);
   EXPECT_EQ(Headset::Instance().GpuLevel(), 3);
-  EXPECT_FLOAT_EQ(VerticalFov(left), 100.0f);
-  SetVerticalFov(left, 60.0f);
+  EXPECT_FLOAT_EQ(left.fieldOfView, 100.0f);
+  left.fieldOfView = 60.0f;
   engine.RunFrame(kFrame);
-  EXPECT_FLOAT_EQ(VerticalFov(left), 100.0f);
-  EXPECT_FLOAT_EQ(VerticalFov(centre), 100.0f);
+  EXPECT_FLOAT_EQ(left.fieldOfView, 100.0f);
+  EXPECT_FLOAT_EQ(centre.fieldOfView, 100.0f);
 }
 
 TEST(LookAtCAmera, FacesTheHeadTurnedBy179Degrees) {

@@ -13,10 +13,15 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
+#include "platform/audio/audio.h"
 #include "platform/headset/headset.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+#include "platform/render/ui.h"
 #include "platform/localisation/language_manager.h"
 #include "shell/audio_listener_singleton.h"
 #include "shell/audio_manager.h"
+#include "shell/caption_texture.h"
 #include "shell/fps_meter.h"
 #include "shell/gear_vr_settings.h"
 #include "shell/localized_mesh.h"
@@ -44,23 +49,21 @@ class LanguageKey : public Behaviour {
 class Bell : public Behaviour {
   CR_TYPE_NAME(Bell)
  public:
-  SoundClip clip;
+  AudioClipRef clip;
   void Start() override { AudioManager::PlayShared(clip, 0.8f); }
 };
 
 // The pictures and models each language has, by the names the tables use.
 struct Content {
   std::map<std::string, TexturePtr> textures;
-  MeshRef playEn = std::make_shared<Mesh>("play en");
-  MeshRef playRu = std::make_shared<Mesh>("play ru");
-  SoundClip bell = std::make_shared<SoundClipData>(SoundClipData{"bell"});
+  std::shared_ptr<const Mesh> playEn = std::make_shared<Mesh>("play en");
+  std::shared_ptr<const Mesh> playRu = std::make_shared<Mesh>("play ru");
+  AudioClipRef bell = audio::GenerateEffect("coin");
 
   Content() {
-    for (const char* name : {"logo_en", "logo_ru", "sign_monster_en", "sign_monster_ru"}) {
-      auto texture = std::make_shared<Texture2D>(4, 4);
-      texture->SetName(name);
-      textures[name] = texture;
-      TextureLibrary::Register(name, texture);
+    for (auto [name, words] : {std::pair{"logo_en", "Castle Reach"}, {"logo_ru", "Замок"},
+                               {"sign_monster_en", "Monster"}, {"sign_monster_ru", "Монстр"}}) {
+      textures[name] = RegisterCaptionTexture(name, words);
     }
   }
   ~Content() { TextureLibrary::Clear(); }
@@ -76,7 +79,7 @@ TranslateManager& AddLanguage(Scene& scene) {
 void AddSharedServices(Scene& scene) {
   Node& audio = scene.CreateNode("AudioManager");
   auto& manager = audio.AddComponent<AudioManager>();
-  manager.musicSource = &audio.CreateChild("Music").AddComponent<SoundSource>();
+  manager.musicSource = &audio.CreateChild("Music").AddComponent<AudioSource>();
   scene.CreateNode("AudioListener").AddComponent<AudioListenerSingleton>();
   scene.CreateNode("HMDPivot").transform().SetPosition(Vec3(0, 1.6f, 0));
 }
@@ -84,7 +87,7 @@ void AddSharedServices(Scene& scene) {
 Node& AddSign(Scene& scene, const char* name, const char* key, Vec3 at) {
   Node& sign = scene.CreateNode(name);
   sign.transform().SetPosition(at);
-  sign.AddComponent<MeshRendererLink>();
+  sign.AddComponent<MeshRenderer>(PrimitiveType::Quad);
   sign.AddComponent<LocalizedTexture>().localizedKey = key;
   sign.AddComponent<LookAtCAmera>();
   return sign;
@@ -92,7 +95,7 @@ Node& AddSign(Scene& scene, const char* name, const char* key, Vec3 at) {
 
 Node& AddPlayCaption(Scene& scene, const Content& content) {
   Node& caption = scene.CreateNode("PlayCaption");
-  caption.AddComponent<MeshRendererLink>();
+  caption.AddComponent<MeshRenderer>();
   caption.AddComponent<LocalizedMesh>().meshes = {{"en", content.playEn}, {"ru", content.playRu}};
   return caption;
 }
@@ -103,15 +106,15 @@ void BuildMenu(Scene& scene, const Content& content) {
   AddSign(scene, "Logo", "Logo", Vec3(0, 2, 3));
   AddPlayCaption(scene, content);
   Node& fps = scene.CreateNode("FPS");
-  fps.AddComponent<FPSMeter>().fpsText = &fps.AddComponent<TextControl>();
+  fps.AddComponent<FPSMeter>().fpsText = &fps.AddComponent<UIText>();
   Node& rig = scene.CreateNode("Rig");
   auto& levels = rig.AddComponent<GearVRCpuGpuSettings>();
   levels.cpuLevel = 2;
   levels.gpuLevel = 2;
   auto& fov = rig.AddComponent<GearVRFovOverride>();
-  fov.l = &rig.CreateChild("LeftEye").AddComponent<CameraLink>();
-  fov.r = &rig.CreateChild("RightEye").AddComponent<CameraLink>();
-  fov.c = &rig.CreateChild("CenterEye").AddComponent<CameraLink>();
+  fov.l = &rig.CreateChild("LeftEye").AddComponent<Camera>();
+  fov.r = &rig.CreateChild("RightEye").AddComponent<Camera>();
+  fov.c = &rig.CreateChild("CenterEye").AddComponent<Camera>();
 }
 
 void BuildLevel(Scene& scene, const Content& content) {
@@ -155,12 +158,12 @@ class LanguageSwitchScenario : public ::testing::Test {
   TexturePtr ShownTexture(Engine& engine, const char* node) {
     Node* sign = engine.Find(node);
     if (sign == nullptr) return nullptr;
-    return OwnMaterial(*sign->GetComponent<MeshRendererLink>()).mainTexture();
+    return sign->GetComponent<MeshRenderer>()->material().mainTexture();
   }
 
-  static MeshRef ShownMesh(Engine& engine) {
+  static std::shared_ptr<const Mesh> ShownMesh(Engine& engine) {
     Node* caption = engine.Find("PlayCaption");
-    return caption ? GetMesh(*caption->GetComponent<MeshRendererLink>()) : nullptr;
+    return caption ? caption->GetComponent<MeshRenderer>()->mesh() : nullptr;
   }
 
   std::filesystem::path settingsFile_;
@@ -180,10 +183,10 @@ TEST_F(LanguageSwitchScenario, SwitchingInTheMenuCarriesIntoTheLevelAndTheNextRu
     EXPECT_EQ(language.CurrentLanguageCode(), "ru");
     EXPECT_EQ(ShownTexture(*engine, "Logo"), content_.textures["logo_ru"]);
     EXPECT_EQ(ShownMesh(*engine), content_.playRu);
-    EXPECT_EQ(GetText(*engine->Find("FPS")->GetComponent<TextControl>()), "60");
+    EXPECT_EQ(engine->Find("FPS")->GetComponent<UIText>()->text, "60");
     EXPECT_EQ(Headset::Instance().CpuLevel(), 2);
     for (const char* eye : {"LeftEye", "RightEye", "CenterEye"}) {
-      EXPECT_FLOAT_EQ(VerticalFov(*engine->Find("Rig")->FindChild(eye)->GetComponent<CameraLink>()),
+      EXPECT_FLOAT_EQ(engine->Find("Rig")->FindChild(eye)->GetComponent<Camera>()->fieldOfView,
                       100.0f);
     }
     // The logo turns to the viewer: its back to the head, 1 degree short of half a turn.
@@ -206,16 +209,17 @@ TEST_F(LanguageSwitchScenario, SwitchingInTheMenuCarriesIntoTheLevelAndTheNextRu
 
     // On to the level: it starts in English, with the menu's sound player and listener.
     engine->LoadScene("level");
-    Run(*engine, 30);
+    engine->RunFrame(kFrame);
+    // The level's bell rang through the menu's player.
+    ASSERT_TRUE(sharedPlayer->sfxSource);
+    EXPECT_TRUE(sharedPlayer->sfxSource->isPlaying());
+    Run(*engine, 29);
     EXPECT_EQ(language.CurrentLanguageCode(), "en");
     EXPECT_EQ(ShownTexture(*engine, "ImpTablet"), content_.textures["sign_monster_en"]);
     EXPECT_EQ(ShownMesh(*engine), content_.playEn);
     EXPECT_EQ(engine->FindObjectsOfType<AudioManager>(), std::vector<AudioManager*>{sharedPlayer});
     EXPECT_EQ(engine->FindObjectsOfType<AudioListenerSingleton>(),
               std::vector<AudioListenerSingleton*>{listener});
-    ASSERT_EQ(sharedPlayer->sfxSource->shots.size(), 1u);
-    EXPECT_EQ(sharedPlayer->sfxSource->shots[0].clip, content_.bell);
-
     // Back to Russian in the level.
     PressL(*engine);
     EXPECT_EQ(language.CurrentLanguageCode(), "ru");

@@ -1,0 +1,61 @@
+// Caption textures: words drawn into a picture with the interface font.
+
+#include "shell/caption_texture.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/font.h"
+#include "shell/texture_library.h"
+
+namespace cr {
+namespace {
+
+// Pixels that differ from the background.
+int InkedPixels(const Texture2D& texture, const Color& background) {
+  const Color32 plain(background);
+  int inked = 0;
+  for (const Color32& p : texture.rgba()) inked += (p == plain) ? 0 : 1;
+  return inked;
+}
+
+TEST(CaptionTexture, DrawsTheWordsInTheMiddleInsideTheMargins) {
+  if (!Font::Default()) GTEST_SKIP() << "no system font";
+  const CaptionStyle style;
+  for (const char* words : {"Monster", "Монстр", "Two\nlines"}) {
+    TexturePtr texture = MakeCaptionTexture(words, style);
+    ASSERT_EQ(texture->width(), style.width);
+    ASSERT_EQ(texture->height(), style.height);
+    EXPECT_GT(InkedPixels(*texture, style.background), 100) << words;
+    // The margins stay background: the corners and the outer columns.
+    const int marginX = static_cast<int>(style.width * style.margin) - 1;
+    for (int y = 0; y < style.height; ++y) {
+      for (int x : {0, marginX, style.width - 1 - marginX, style.width - 1}) {
+        EXPECT_EQ(texture->GetPixel32(x, y), Color32(style.background)) << words << " " << x;
+      }
+    }
+  }
+  // The Russian and the English words make different pictures.
+  EXPECT_NE(MakeCaptionTexture("Monster")->GetPixels32(), MakeCaptionTexture("Монстр")->GetPixels32());
+}
+
+TEST(CaptionTexture, EmptyTextOrOddSizesGivePlainBackground) {
+  CaptionStyle style;
+  style.width = 0;  // clamped to one pixel
+  style.height = 3;
+  TexturePtr empty = MakeCaptionTexture("", style);
+  EXPECT_EQ(empty->width(), 1);
+  EXPECT_EQ(InkedPixels(*empty, style.background), 0);
+  TexturePtr tiny = MakeCaptionTexture("Wave", style);
+  EXPECT_EQ(tiny->width(), 1);
+}
+
+TEST(CaptionTexture, RegisteredUnderItsName) {
+  TexturePtr texture = RegisterCaptionTexture("sign_wave_ru", "Волна");
+  EXPECT_EQ(texture->name(), "sign_wave_ru");
+  EXPECT_EQ(TextureLibrary::Find("sign_wave_ru"), texture);
+  TextureLibrary::Clear();
+  EXPECT_EQ(TextureLibrary::Find("sign_wave_ru"), nullptr);
+}
+
+}  // namespace
+}  // namespace cr
