@@ -29,16 +29,23 @@ void RunFor(Engine& engine, double seconds) {
   for (double t = 0; t < seconds; t += kFrame) engine.RunFrame(kFrame);
 }
 
-// The language manager the menu would have left behind, added to the running level.
-TranslateManager& AddTranslateManager(Engine& engine) {
-  return engine.CreateNode("TranslateManager").AddComponent<TranslateManager>();
+// The level's own language manager.
+TranslateManager& LevelsTranslateManager(Engine& engine) {
+  TranslateManager* translate = engine.FindObjectOfType<TranslateManager>();
+  if (translate == nullptr) {
+    ADD_FAILURE() << "the level has no TranslateManager";
+    translate = &engine.CreateNode("TranslateManager").AddComponent<TranslateManager>();
+  }
+  return *translate;
 }
 
 TEST(LevelLanguage, SwitchingInTheRunningLevelRewritesTheCaptionsAtOnce) {
   scenes::testing::LevelRun run(11);
   Engine& engine = *run.engine;
   LogCapture log;
-  TranslateManager* translate = &AddTranslateManager(engine);
+  // The first run chose from the system language; this run starts in English.
+  TranslateManager* translate = &LevelsTranslateManager(engine);
+  if (translate->lang != "en") translate->SwitchLanguage();
   RunFor(engine, 1.0);
   EXPECT_EQ(Caption(engine, "WaveText"), "Wave: ");
   EXPECT_EQ(Caption(engine, "EnemysText"), "Enemies");
@@ -62,16 +69,15 @@ TEST(LevelLanguage, SwitchingInTheRunningLevelRewritesTheCaptionsAtOnce) {
   EXPECT_EQ(Caption(engine, "WaveText"), "Волна: ");
   EXPECT_EQ(Caption(engine, "EnemysText"), "Враги");
 
-  // Escape reloads the level; the choice stays, and the stored one is read again.
+  // Escape reloads the level; its new language manager reads the stored choice.
   engine.input().QueueKey(Key::Escape, true);
   engine.RunFrame(kFrame);
   engine.input().QueueKey(Key::Escape, false);
   engine.RunFrame(kFrame);
   RunFor(engine, 0.5);
-  EXPECT_EQ(Caption(engine, "WaveText"), "Волна: ");
-  translate = &AddTranslateManager(engine);
-  translate->Init();
+  translate = &LevelsTranslateManager(engine);
   EXPECT_EQ(translate->lang, "ru");
+  EXPECT_EQ(Caption(engine, "WaveText"), "Волна: ");
   translate->SwitchLanguage();
   engine.RunFrame(kFrame);
   EXPECT_EQ(Caption(engine, "WaveText"), "Wave: ");
