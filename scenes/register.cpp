@@ -9,6 +9,7 @@
 #include "scenes/dev_driver.h"
 #include "scenes/scene_order.h"
 #include "tracking/native/native_velkora.h"
+#include "tracking/stream/client/stream_skeleton_tracker.h"
 
 namespace scenes {
 
@@ -27,6 +28,7 @@ void InstallAppHooks(cr::AppHooks& hooks) {
   hooks.engineCreated.push_back([](cr::Engine&, const cr::AppOptions& options) {
     CurrentDevOptions().dev = options.dev;
     velkora::InstallNativeBinding();
+    velkora::InstallStreamClient();
   });
 }
 

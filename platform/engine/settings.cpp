@@ -129,8 +129,8 @@ void Settings::Load() {
 bool Settings::Save() {
   if (file_.empty()) return true;
   nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
-    std::visit([&](const auto& v) { doc[key] = v; }, value);
+  for (const auto& entry : values_) {
+    std::visit([&](const auto& v) { doc[entry.first] = v; }, entry.second);
   }
   std::string error = WriteAtomically(file_, doc.dump(2) + "\n");
   if (!error.empty()) {
