@@ -1,8 +1,15 @@
 #include "scenes/register.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <cmath>
+#include <cstdlib>
+
+#include "calibration/calibration_info.h"
+#include "calibration/t_pose_calibration.h"
 #include "platform/android/android.h"
+#include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
@@ -17,6 +24,37 @@ void RegisterAll(cr::SceneList& list) {
   for (const SceneDefinition& scene : SceneOrder()) list.Add(scene.name, scene.build);
 }
 
+namespace {
+
+// A headless run goes as fast as the processor allows, while the simulated sensor paces its
+// frames by the wall clock: unless told otherwise, it makes one frame per update instead.
+void UseSteppedSensorWhenHeadless(const cr::AppOptions& options) {
+  if (!options.headless || std::getenv("VELKORA_SIM_CONFIG") != nullptr ||
+      std::getenv("VELKORA_SIM_CONFIG_TEXT") != nullptr) {
+    return;
+  }
+  ::setenv("VELKORA_SIM_CONFIG_TEXT", "Simulator.Mode=stepped", 0);
+  cr::Log(
+      "Headless: the simulated sensor makes one frame per update (1/30 s of its time; "
+      "--frame-time 0.0333 keeps it in step with the game)");
+}
+
+// What the run did about calibration, for the log and the headless summary.
+void ReportCalibration() {
+  if (cr::TPoseCalibration::Instance() == nullptr) return;
+  if (!cr::CalibrationInfo::Calibrated()) {
+    cr::Log("Calibration: not done");
+    return;
+  }
+  const float x = cr::EulerAngles(cr::CalibrationInfo::SensorOrientation()).x;
+  float tilt = x > 180 ? x - 360 : x;
+  if (std::abs(tilt) < 0.05f) tilt = 0;  // no "-0.0"
+  cr::Log(fmt::format("Calibration: done; sensor tilt {:.1f} degrees, floor height {:.2f} m",
+                      tilt, cr::CalibrationInfo::FloorHeight()));
+}
+
+}  // namespace
+
 void InstallAppHooks(cr::AppHooks& hooks) {
   hooks.commandLine.push_back([](CLI::App& app) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
@@ -29,7 +67,9 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     CurrentDevOptions().dev = options.dev;
     velkora::InstallNativeBinding();
     velkora::InstallStreamClient();
+    UseSteppedSensorWhenHeadless(options);
   });
+  hooks.shutdown.push_back([](cr::Engine&) { ReportCalibration(); });
 }
 
 }  // namespace scenes
