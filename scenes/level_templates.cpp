@@ -66,6 +66,8 @@ Node& BuildGroundEnemy(Node& root, const GroundEnemy& kind, const LevelTemplates
   body.transform().SetLocalPosition({0, kind.size.y / 2, 0});
   Node& text = root.CreateChild("HpText");
   text.transform().SetLocalPosition({0, kind.size.y + 0.05f, 0});
+  // Texts read from their -Z side; the enemy's own front is +Z.
+  text.transform().SetLocalRotation(cr::Euler(0, 180, 0));
   AddText(text, "", 0.05f, Color::white());
 
   auto& hp = root.AddComponent<EnemyHP>();
