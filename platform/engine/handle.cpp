@@ -2,11 +2,6 @@
 
 namespace cr {
 
-ObjectTable& Objects() {
-  static ObjectTable* table = new ObjectTable;  // never destroyed: objects may outlive statics
-  return *table;
-}
-
 uint32_t ObjectTable::Add(Object* object) {
   uint32_t index;
   if (!free_.empty()) {

@@ -47,7 +47,12 @@ class ObjectTable {
   std::vector<uint32_t> free_;
 };
 
-ObjectTable& Objects();
+// The process's object table. Inline, because every handle read goes through it and the
+// frame loop reads one handle per behaviour and callback.
+inline ObjectTable& Objects() {
+  static ObjectTable* table = new ObjectTable;  // never destroyed: objects may outlive statics
+  return *table;
+}
 
 // Base of every scene object. Not copyable or movable: its address is its identity while
 // it lives, its handle after.
