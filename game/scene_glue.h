@@ -52,7 +52,7 @@ class ScenePartsBackend {
   virtual void PlayState(Node& node, std::string_view state) = 0;  // from its start
   virtual void SetBool(Node& node, std::string_view parameter, bool value) = 0;
   virtual bool GetBool(Node& node, std::string_view parameter) = 0;
-  // Sound.
+  // Sound: through the shared sound player, or on a node's own sound source.
   virtual void PlayOneShotShared(const SoundClip& clip, float volume) = 0;
   virtual void PlayOneShotOn(Node& source, const SoundClip& clip, float volume) = 0;
   // Path-following agents.

@@ -5,6 +5,7 @@
 #include "game/scene_parts_builtin.h"
 
 #include "platform/engine/world.h"
+#include "shell/audio_manager.h"
 
 #if CR_GAME_WITH_PHYSICS
 #include "platform/physics/physics.h"
@@ -79,9 +80,9 @@ class BuiltInParts final : public ScenePartsBackend {
   bool GetBool(Node&, std::string_view) override { return false; }
 #endif
 
-  // ---- audio: the shared player is the sound source on the node "AudioManager".
+  // ---- audio
   void PlayOneShotShared(const SoundClip& clip, float volume) override {
-    if (Node* shared = Find("AudioManager")) PlayOneShotOn(*shared, clip, volume);
+    AudioManager::PlayShared(clip, volume);
   }
   void PlayOneShotOn(Node& node, const SoundClip& clip, float volume) override {
     if (auto* source = node.GetComponent<AudioSource>()) source->PlayOneShot(clip, volume);

@@ -13,6 +13,7 @@
 #include "platform/engine/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "shell/audio_manager.h"
 #include "shell/translate_manager.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
@@ -292,6 +293,9 @@ void BuildViewAndLanguage(cr::Scene& scene) {
   Node& sun = scene.CreateNode("Sun");
   sun.transform().SetRotation(cr::Euler(50, -30, 0));
   sun.AddComponent<cr::Light>().intensity = 1.0f;
+
+  // The shared sound player (kept across scenes once it exists).
+  scene.CreateNode("AudioManager").AddComponent<cr::AudioManager>();
 
   // Decides the language on the first run and loads it.
   scene.CreateNode("TranslateManager").AddComponent<cr::TranslateManager>().initOnStart = true;

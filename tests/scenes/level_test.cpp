@@ -11,6 +11,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderers.h"
 #include "scenes/level_templates.h"
+#include "shell/audio_manager.h"
 #include "scenes/dev_driver.h"
 #include "scenes/register.h"
 
@@ -52,6 +53,7 @@ TEST_F(Level, EveryLookedUpNodeExists) {
   EXPECT_NE(Named("GameLogic").GetComponent<cr::game::GameLogic>(), nullptr);
   EXPECT_NE(Named("PointToGo").GetComponent<cr::game::PointToGo>(), nullptr);
   EXPECT_NE(Named("PortalMob").GetComponent<cr::game::PortalActive>(), nullptr);
+  EXPECT_TRUE(cr::AudioManager::instance);  // the shared sound player
   EXPECT_TRUE(Named("JustButton").CompareTag("Interactive"));
   EXPECT_EQ(Named("NextWaveText").GetComponent<cr::TextMesh>()->text, "Press the button for the next wave");
   for (const char* tag : {"Ground", "Road", "trashOnMap", "ObjForTouch"}) {
