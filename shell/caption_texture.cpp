@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/localisation/language_manager.h"
 #include "platform/render/font.h"
 #include "platform/render/texture.h"
 #include "shell/texture_library.h"
@@ -97,6 +98,27 @@ TexturePtr RegisterCaptionTexture(std::string name, std::string_view text,
   texture->SetName(name);
   TextureLibrary::Register(std::move(name), texture);
   return texture;
+}
+
+int RegisterLanguageCaptionTextures(const std::filesystem::path& tablesDirectory,
+                                    const CaptionStyle& style) {
+  LanguageManager tables(tablesDirectory);
+  int made = 0;
+  for (const std::string& code : tables.AvailableLanguages()) {
+    if (!tables.LoadLanguage(code)) continue;  // logged by the manager
+    for (const std::string& key : tables.TextureKeys()) {
+      if (!tables.HasText(key)) continue;
+      if (const auto name = tables.GetTexture(key)) {
+        RegisterCaptionTexture(*name, tables.GetText(key), style);
+        ++made;
+      }
+    }
+  }
+  return made;
+}
+
+int RegisterLanguageCaptionTextures(const CaptionStyle& style) {
+  return RegisterLanguageCaptionTextures(LanguageManager::DefaultTablesDirectory(), style);
 }
 
 }  // namespace cr

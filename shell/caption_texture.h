@@ -3,6 +3,7 @@
 // the text is drawn centred with the interface font, as large as fits inside the margins,
 // one texture per language. Headless runs draw the same pixels a window shows.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,14 @@ TexturePtr MakeCaptionTexture(std::string_view text, const CaptionStyle& style =
 // Makes the caption texture, names it and registers it in the TextureLibrary under name.
 TexturePtr RegisterCaptionTexture(std::string name, std::string_view text,
                                   const CaptionStyle& style = {});
+
+// Draws the textures the language tables name: for every language with a table in the
+// folder, and every texture key whose words that table also holds as a text under the same
+// key, a caption texture registered under the texture's name. Returns how many were made.
+// The tables are read on the side: the loaded language and its listeners are left alone.
+int RegisterLanguageCaptionTextures(const std::filesystem::path& tablesDirectory,
+                                    const CaptionStyle& style = {});
+// The same for the shipped tables.
+int RegisterLanguageCaptionTextures(const CaptionStyle& style = {});
 
 }  // namespace cr

@@ -151,6 +151,13 @@ std::optional<std::string> LanguageManager::GetTexture(std::string_view key) con
   return std::nullopt;
 }
 
+std::vector<std::string> LanguageManager::TextureKeys() const {
+  std::vector<std::string> keys;
+  keys.reserve(textures_.size());
+  for (const auto& [key, name] : textures_) keys.push_back(key);
+  return keys;
+}
+
 void LanguageManager::WarnMissing(std::string_view kind, std::string_view key) const {
   std::string id = std::string(kind) + ":" + std::string(key);
   if (warned_.insert(std::move(id)).second) {

@@ -64,6 +64,8 @@ class LanguageManager {
   std::string GetText(std::string_view key) const;
   // The texture name of the key in the loaded language; empty when it has none.
   std::optional<std::string> GetTexture(std::string_view key) const;
+  // The keys of the loaded language's textures, sorted.
+  std::vector<std::string> TextureKeys() const;
 
   const std::filesystem::path& TablesDirectory() const { return directory_; }
   void SetTablesDirectory(std::filesystem::path directory) { directory_ = std::move(directory); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/localisation/language_manager.h"
 #include "platform/render/font.h"
 #include "shell/texture_library.h"
 
@@ -55,6 +56,33 @@ TEST(CaptionTexture, RegisteredUnderItsName) {
   EXPECT_EQ(TextureLibrary::Find("sign_wave_ru"), texture);
   TextureLibrary::Clear();
   EXPECT_EQ(TextureLibrary::Find("sign_wave_ru"), nullptr);
+}
+
+TEST(CaptionTexture, EveryTextureTheShippedTablesNameIsDrawnInItsLanguage) {
+  TextureLibrary::Clear();
+  LanguageManager& loaded = LanguageManager::Instance();
+  ASSERT_TRUE(loaded.LoadLanguage("en"));
+  const size_t listeners = loaded.onLanguageChanged.Count();
+  const int made = RegisterLanguageCaptionTextures();
+  EXPECT_EQ(loaded.CurrentLanguageCode(), "en");  // the loaded language is left alone
+  EXPECT_EQ(loaded.onLanguageChanged.Count(), listeners);
+  LanguageManager tables(LanguageManager::DefaultTablesDirectory());
+  int named = 0;
+  for (const char* code : {"en", "ru"}) {
+    ASSERT_TRUE(tables.LoadLanguage(code));
+    for (const std::string& key : tables.TextureKeys()) {
+      const auto name = tables.GetTexture(key);
+      ASSERT_TRUE(name);
+      EXPECT_TRUE(TextureLibrary::Find(*name)) << code << " " << key;
+      ++named;
+    }
+  }
+  EXPECT_EQ(made, named);
+  if (Font::Default()) {
+    EXPECT_NE(TextureLibrary::Find("sign_monster_en")->GetPixels32(),
+              TextureLibrary::Find("sign_monster_ru")->GetPixels32());
+  }
+  TextureLibrary::Clear();
 }
 
 }  // namespace
