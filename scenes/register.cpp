@@ -8,6 +8,7 @@
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
+#include "game/game_logic.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
@@ -53,6 +54,16 @@ void ReportCalibration() {
                       tilt, cr::CalibrationInfo::FloorHeight()));
 }
 
+// Where the game stood at the end of the run.
+void ReportGame() {
+  auto* game = cr::game::GameLogic::instance.Get();
+  if (game == nullptr) return;
+  const auto* castle = game->Castle();
+  cr::Log(fmt::format("Game: wave {:.0f}, castle HP {:.0f}, enemies alive {:.0f}{}", game->level,
+                      castle != nullptr ? castle->CastleHP : 0.0f, cr::game::GameLogic::enemysAlive,
+                      cr::game::GameLogic::GameOver ? ", game over" : ""));
+}
+
 }  // namespace
 
 void InstallAppHooks(cr::AppHooks& hooks) {
@@ -69,7 +80,10 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     velkora::InstallStreamClient();
     UseSteppedSensorWhenHeadless(options);
   });
-  hooks.shutdown.push_back([](cr::Engine&) { ReportCalibration(); });
+  hooks.shutdown.push_back([](cr::Engine&) {
+    ReportCalibration();
+    ReportGame();
+  });
 }
 
 }  // namespace scenes
