@@ -12,13 +12,13 @@
 #include "scenes/register.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
+#include "tests/support/tracking_statics.h"
 
 namespace scenes {
 namespace {
 
 void ResetStatics() {
-  cr::VelkoraManager::ResetForTests();
-  cr::CurrentUserTracker::ResetForTests();
+  cr::testing::ResetTrackingStatics();
   cr::TPoseCalibration::ResetForTests();
   cr::TPoseCalibrationUI::ResetForTests();
   cr::CalibrationInfo::ResetForTests();

@@ -12,6 +12,7 @@
 #include "services/current_user_tracker.h"
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
+#include "tests/support/tracking_statics.h"
 #include "tracking/runtime/testing/scripted_engine.h"
 #include "tracking/runtime/velkora.h"
 
@@ -28,18 +29,10 @@ class ManagerTest : public ::testing::Test {
 
   void TearDown() override {
     engine.reset();  // destroying the scene destroys the manager, which releases the runtime
-    android::Java::StopAnswerThreads();
-    android::ResetSettings();
-    ResetStatics();
+    testing::EndTrackingStartUp();
   }
 
-  static void ResetStatics() {
-    velkora::Velkora::Reset();
-    VelkoraManager::ResetForTests();
-    VelkoraLoader::ResetForTests();
-    CurrentUserTracker::ResetForTests();
-    android::Permission::Reset();
-  }
+  static void ResetStatics() { testing::ResetTrackingStatics(); }
 
   // A manager on a new node; configure runs before Awake (as a scene builder would).
   VelkoraManager& CreateManager(const std::function<void(VelkoraManager&)>& configure = {}) {

@@ -33,6 +33,7 @@
 #include "tracking/native/native_velkora.h"
 #include "tracking/runtime/velkora.h"
 #include "tests/platform/render/graphics_leaks.h"
+#include "tests/support/tracking_statics.h"
 #include "tests/platform/render/xvfb.h"
 
 namespace scenes {
@@ -50,12 +51,10 @@ constexpr float kSensorHeightMm = 1000.0f;
 constexpr float kHoldSeconds = CalibrationScene::kCalibrationTime + 1.0f;
 
 void ResetStatics() {
-  VelkoraManager::ResetForTests();
-  CurrentUserTracker::ResetForTests();
+  cr::testing::ResetTrackingStatics();
   TPoseCalibration::ResetForTests();
   TPoseCalibrationUI::ResetForTests();
   CalibrationInfo::ResetForTests();
-  velkora::Velkora::Reset();
 }
 
 class CalibrationScenario : public ::testing::Test {
@@ -75,8 +74,7 @@ class CalibrationScenario : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
-    android::Java::StopAnswerThreads();
-    android::ResetSettings();
+    cr::testing::EndTrackingStartUp();
     ResetStatics();
     velkora::ResetNativeFactory();
     ::unsetenv("VELKORA_SIM_CONFIG_TEXT");

@@ -13,6 +13,7 @@
 #include "services/current_user_tracker.h"
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
+#include "tests/support/tracking_statics.h"
 #include "tracking/native/binding.h"
 #include "tracking/native/native_velkora.h"
 #include "tracking/runtime/velkora.h"
@@ -108,19 +109,11 @@ class ManagerOnSimulatedEngine : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
-    android::Java::StopAnswerThreads();
-    android::ResetSettings();
-    ResetStatics();
+    testing::EndTrackingStartUp();
     velkora::ResetNativeFactory();
     ::unsetenv("VELKORA_SIM_CONFIG_TEXT");
   }
-  static void ResetStatics() {
-    velkora::Velkora::Reset();
-    VelkoraManager::ResetForTests();
-    VelkoraLoader::ResetForTests();
-    CurrentUserTracker::ResetForTests();
-    android::Permission::Reset();
-  }
+  static void ResetStatics() { testing::ResetTrackingStatics(); }
 
   Seen seen;
   std::unique_ptr<Engine> engine;

@@ -12,6 +12,7 @@
 #include "services/current_user_tracker.h"
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
+#include "tests/support/tracking_statics.h"
 #include "tracking/runtime/testing/scripted_engine.h"
 #include "tracking/runtime/velkora.h"
 
@@ -101,17 +102,9 @@ class TrackingSpine : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
-    android::Java::StopAnswerThreads();
-    android::ResetSettings();
-    ResetStatics();
+    testing::EndTrackingStartUp();
   }
-  static void ResetStatics() {
-    velkora::Velkora::Reset();
-    VelkoraManager::ResetForTests();
-    VelkoraLoader::ResetForTests();
-    CurrentUserTracker::ResetForTests();
-    android::Permission::Reset();
-  }
+  static void ResetStatics() { testing::ResetTrackingStatics(); }
   void RunFrames(int count) {
     for (int i = 0; i < count; ++i) engine->RunFrame(kFrame);
   }

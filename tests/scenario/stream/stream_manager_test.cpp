@@ -14,6 +14,7 @@
 #include "services/current_user_tracker.h"
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
+#include "tests/support/tracking_statics.h"
 #include "tests/sim/sensorbox/sensorbox_process.h"
 #include "tracking/runtime/velkora.h"
 #include "tracking/stream/client/stream_skeleton_tracker.h"
@@ -70,13 +71,7 @@ class StreamManager : public ::testing::Test {
     velkora::ResetSensorBoxSettings();
     ResetStatics();
   }
-  static void ResetStatics() {
-    velkora::Velkora::Reset();
-    VelkoraManager::ResetForTests();
-    VelkoraLoader::ResetForTests();
-    CurrentUserTracker::ResetForTests();
-    android::Permission::Reset();
-  }
+  static void ResetStatics() { testing::ResetTrackingStatics(); }
   // Runs frames in real time (the network does not wait for a headless clock) until done()
   // holds or the time runs out.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
