@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace velkora {
@@ -20,7 +21,11 @@ struct CodeCase {
 
 template <class T>
 bool Is(const Exception& e) {
-  return dynamic_cast<const T*>(&e) != nullptr;
+  if constexpr (std::is_same_v<T, Exception>) {
+    return true;  // every thrown object is one; the optimiser warns about the null test
+  } else {
+    return dynamic_cast<const T*>(&e) != nullptr;
+  }
 }
 
 const CodeCase kCodes[] = {
