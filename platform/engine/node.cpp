@@ -36,9 +36,22 @@ std::string_view Component::TypeName() const {
 
 // ---------------------------------------------------------------- Transform
 
-void Transform::SetLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+namespace {
+thread_local uint64_t t_transformChanges = 0;
+}  // namespace
+
+uint64_t Transform::changeStamp() { return t_transformChanges; }
+void Transform::NoteChange() { ++t_transformChanges; }
+
+void Transform::SetLocalRotation(Quat q) {
+  localRotation_ = glm::normalize(q);
+  NoteChange();
+}
 Vec3 Transform::localEulerAngles() const { return EulerAngles(localRotation_); }
-void Transform::SetLocalEulerAngles(Vec3 degrees) { localRotation_ = Euler(degrees); }
+void Transform::SetLocalEulerAngles(Vec3 degrees) {
+  localRotation_ = Euler(degrees);
+  NoteChange();
+}
 
 Transform* Transform::parent() const {
   return node_->parent_ ? &node_->parent_->transform_ : nullptr;
@@ -61,6 +74,7 @@ void Transform::SetPosition(Vec3 p) {
   } else {
     localPosition_ = p;
   }
+  NoteChange();
 }
 Quat Transform::rotation() const {
   if (const Transform* p = parent()) return glm::normalize(p->rotation() * localRotation_);
@@ -73,6 +87,7 @@ void Transform::SetRotation(Quat q) {
   } else {
     localRotation_ = q;
   }
+  NoteChange();
 }
 void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
   SetPosition(p);
@@ -104,6 +119,7 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
   const Vec3 worldPos = position();
   const Quat worldRot = rotation();
   const Vec3 worldScale = lossyScale();
+  NoteChange();
   Scene* scene = self.scene();
   std::unique_ptr<Node> owned = self.engine().DetachNode(self);
   if (newParent) {

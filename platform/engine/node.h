@@ -7,6 +7,7 @@
 // Transform: local position, rotation and scale relative to the parent; world values are
 // derived through the parent chain. Left-handed, +Y up, +Z forward, metres.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,11 +37,17 @@ class Transform : public Object {
 
   // ---- local placement
   Vec3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    NoteChange();
+  }
   Quat localRotation() const { return localRotation_; }
   void SetLocalRotation(Quat q);
   Vec3 localScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    NoteChange();
+  }
   Vec3 localEulerAngles() const;
   void SetLocalEulerAngles(Vec3 degrees);
 
@@ -95,7 +102,12 @@ class Transform : public Object {
   Mat4 localToWorldMatrix() const;
   Mat4 worldToLocalMatrix() const;
 
+  // Moves on whenever a transform of this thread changes its placement or parent, so
+  // mirrors of placements (the physics queries) resync only when something moved.
+  static uint64_t changeStamp();
+
  private:
+  static void NoteChange();
   Node* node_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
