@@ -217,6 +217,7 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Ref<Collider>> colliders_;
   std::vector<Ref<RigidBody>> bodies_;
   std::unordered_map<physics::ColliderId, Ref<Collider>> byId_;
+  uint64_t syncedStamp_ = ~uint64_t{0};  // Transform::changeStamp() at the last full sync
 };
 
 // Static-style queries on the current engine's physics.

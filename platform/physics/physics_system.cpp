@@ -252,11 +252,25 @@ void PhysicsSystem::Sync(bool settings) {
     Collider* c = colliders_[i].Get();
     if (c && c->isActiveAndEnabled()) SyncCollider(*c);
   }
+  syncedStamp_ = Transform::changeStamp();
 }
 
 // Queries see nodes where they are now, also when a behaviour moved one a moment ago; only
-// colliders whose placement changed reach the world.
-void PhysicsSystem::SyncForQuery() { Sync(false); }
+// colliders whose placement changed reach the world. Without any transform change since
+// the last sync, only switched trigger flags and layers are looked at.
+void PhysicsSystem::SyncForQuery() {
+  if (Transform::changeStamp() != syncedStamp_) {
+    Sync(false);
+    return;
+  }
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    Collider* c = colliders_[i].Get();
+    if (c && c->id_ != 0 && c->isActiveAndEnabled() &&
+        (c->isTrigger != c->sentTrigger_ || c->node().layer() != c->sentLayer_)) {
+      SyncCollider(*c);
+    }
+  }
+}
 
 void PhysicsSystem::BeforePhysicsStep(Engine&, float) { Sync(true); }
 

@@ -302,6 +302,7 @@ class PhysicsWorld::Impl {
         b->children.erase(std::remove(b->children.begin(), b->children.end(), c.id),
                           b->children.end());
         b->childrenDirty = true;
+        dirty = true;
         // The compound must not keep pointing at a shape about to change.
         RebuildCompound(*b);
       }
@@ -335,6 +336,7 @@ class PhysicsWorld::Impl {
       BodyRec& b = *FindBody(c.body);
       b.children.insert(std::upper_bound(b.children.begin(), b.children.end(), c.id), c.id);
       b.childrenDirty = true;
+      dirty = true;
       c.placedBody = b.id;
     }
     c.placement = want;
@@ -392,6 +394,7 @@ class PhysicsWorld::Impl {
     ApplyMass(b);
     AddRigidBody(b);
     b.childrenDirty = true;
+    dirty = true;
   }
 
   void MakeKinematic(BodyRec& b) {
@@ -411,6 +414,7 @@ class PhysicsWorld::Impl {
 
   // Applies poses, shapes and compounds changed since the last call.
   void Flush() {
+    if (!dirty) return;
     for (auto& [id, c] : colliders) {
       if (c->shapeDirty) Place(*c);
     }
@@ -443,6 +447,7 @@ class PhysicsWorld::Impl {
         world.updateSingleAabb(b.rb.get());
       }
     }
+    dirty = false;
   }
 
   void EndContactsOf(ColliderId id) {
@@ -560,6 +565,8 @@ class PhysicsWorld::Impl {
   std::map<ColliderId, std::unique_ptr<ColliderRec>> colliders;
   std::map<BodyId, std::unique_ptr<BodyRec>> bodies;
   ColliderId nextCollider = 1;
+  // Some pose, shape or compound waits for Flush.
+  bool dirty = true;
   BodyId nextBody = 1;
   uint32_t layerMatrix[kLayerCount];
   bool queriesHitTriggers = true;
@@ -605,6 +612,7 @@ ColliderId PhysicsWorld::CreateCollider(const Shape& shape, const Pose& pose, bo
   c->layer = std::clamp(layer, 0, kLayerCount - 1);
   ColliderRec& rec = *c;
   impl_->colliders.emplace(c->id, std::move(c));
+  impl_->dirty = true;
   impl_->Place(rec);
   return rec.id;
 }
@@ -630,6 +638,7 @@ void PhysicsWorld::SetColliderShape(ColliderId id, const Shape& shape) {
   ColliderRec& c = impl_->Collider(id, "SetColliderShape");
   c.shape = shape;
   c.shapeDirty = true;
+  impl_->dirty = true;
   impl_->Place(c);
 }
 
@@ -654,6 +663,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
   bool rescale = pose.scale != c.builtScale;
   c.pose = pose;
   c.poseDirty = true;
+  impl_->dirty = true;
   if (rescale) c.shapeDirty = true;
 }
 
@@ -691,6 +701,7 @@ BodyId PhysicsWorld::CreateBody(const Pose& pose, const BodySettings& settings) 
   b->settings = settings;
   BodyRec& rec = *b;
   impl_->bodies.emplace(b->id, std::move(b));
+  impl_->dirty = true;
   if (!settings.kinematic) impl_->MakeDynamic(rec);
   return rec.id;
 }
@@ -715,6 +726,7 @@ void PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
   b.pose.rotation = pose.rotation;
   b.pose.scale = pose.scale;
   b.poseDirty = true;
+  impl_->dirty = true;
 }
 
 Pose PhysicsWorld::BodyPose(BodyId id) const { return impl_->Body(id, "BodyPose").pose; }

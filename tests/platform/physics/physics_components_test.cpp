@@ -166,6 +166,15 @@ TEST(PhysicsQueries, SeeANodeMovedSinceTheLastStep) {
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
   EXPECT_NEAR(hit.distance, 4.8f, 1e-3f);
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 1).empty());
+  // Nothing moved, but the node went to the ignore-raycast layer and its child moved.
+  n.SetLayer(2);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, kForward));
+  Node& child = n.CreateChild("Shine");
+  child.AddComponent<ColliderSphere>().radius = 0.1f;
+  n.transform().SetPosition({0, 0, 3});
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, kForward, hit));
+  EXPECT_EQ(hit.node->name(), "Shine");
+  EXPECT_NEAR(hit.distance, 2.9f, 1e-3f);
 }
 
 TEST(PhysicsContacts, ChildColliderReportsToItsNodeAndTheBodyNode) {
