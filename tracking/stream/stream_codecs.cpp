@@ -23,6 +23,10 @@ int16_t SizeField(int value) {
   return static_cast<int16_t>(value);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowJointSlot(size_t slot) {
+  throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
+}
+
 // Issue kinds on the wire.
 constexpr uint8_t kFrameBorderIssue = 0;
 constexpr uint8_t kOcclusionIssue = 1;
@@ -55,13 +59,20 @@ void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
     auto skeleton = std::make_shared<Skeleton>();
     skeleton->SetID(r.ReadByte());
     Skeleton::JointArray& joints = skeleton->Joints();
-    for (int k = 0; k < kStreamJointCount; ++k) {
-      const PackedJoint packed = PackedJoint::Read(r);
+    // The user's records are length-checked once; the loop reads them straight from the
+    // bytes. A truncated last record fails after the whole ones before it, as a record by
+    // record read does.
+    const std::span<const uint8_t> records = r.ReadBytes(kStreamJointCount * PackedJoint::kSize);
+    const size_t whole = records.size() / PackedJoint::kSize;
+    const uint8_t* p = records.data();
+    for (size_t k = 0; k < whole; ++k, p += PackedJoint::kSize) {
+      const PackedJoint packed = PackedJoint::FromBytes(p);
       const size_t slot = packed.jt;
-      if (slot >= joints.size())
-        throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
+      if (slot >= joints.size()) [[unlikely]]
+        ThrowJointSlot(slot);
       UnpackJointInto(packed, joints[slot]);
     }
+    if (whole < static_cast<size_t>(kStreamJointCount)) throw EndOfStreamError();
     skeletons.push_back(std::move(skeleton));
   }
   data = std::make_shared<SkeletonData>(std::move(skeletons), ts);
