@@ -27,6 +27,75 @@ int16_t SizeField(int value) {
   throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
 }
 
+// Decodes count (at most kStreamJointCount) joint records from p into their slots, in record
+// order (a later record of a slot wins). The arithmetic is that of UnpackJointInto, done a
+// component at a time over all records so that it runs several records per instruction.
+void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& joints) {
+  constexpr size_t kN = kStreamJointCount;
+  alignas(16) float qx[kN]{}, qy[kN]{}, qz[kN]{}, qw[kN]{}, px[kN]{}, py[kN]{};
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t* r = p + k * PackedJoint::kSize;
+    if (r[11] >= joints.size()) [[unlikely]]
+      ThrowJointSlot(r[11]);
+    px[k] = static_cast<float>(static_cast<int16_t>(r[6] | (r[7] << 8)));
+    py[k] = static_cast<float>(static_cast<int16_t>(r[8] | (r[9] << 8)));
+    qx[k] = QuaternionUnit(static_cast<int8_t>(r[12]));
+    qy[k] = QuaternionUnit(static_cast<int8_t>(r[13]));
+    qz[k] = QuaternionUnit(static_cast<int8_t>(r[14]));
+    qw[k] = QuaternionUnit(static_cast<int8_t>(r[15]));
+  }
+  // QuaternionToMatrix four records at a time, without its branch: an all-zero quaternion
+  // selects the identity. Products and sums in single precision, the normalising reciprocal
+  // and its products in double, as there.
+  using F4 = float __attribute__((vector_size(16)));
+  using I4 = int32_t __attribute__((vector_size(16)));
+  using D4 = double __attribute__((vector_size(32)));
+  static_assert(kN % 4 == 0);
+  alignas(16) float m[9][kN];
+  auto load = [](const float* v) {
+    F4 out;
+    std::memcpy(&out, v, sizeof out);
+    return out;
+  };
+  for (size_t k = 0; k < kN; k += 4) {
+    const F4 x = load(qx + k), y = load(qy + k), z = load(qz + k), w = load(qw + k);
+    const F4 norm = x * x + y * y + z * z + w * w;
+    const I4 none = norm == 0.0f;
+    const F4 one = {1, 1, 1, 1};
+    const F4 safe = std::bit_cast<F4>((none & std::bit_cast<I4>(one)) | (~none & std::bit_cast<I4>(norm)));
+    const D4 s = 1.0 / __builtin_convertvector(safe, D4);
+    auto put = [&](int e, F4 v, float identity) {
+      const F4 scaled = __builtin_convertvector(__builtin_convertvector(v, D4) * s, F4);
+      const F4 id = {identity, identity, identity, identity};
+      const F4 out = std::bit_cast<F4>((none & std::bit_cast<I4>(id)) | (~none & std::bit_cast<I4>(scaled)));
+      std::memcpy(&m[e][k], &out, sizeof out);
+    };
+    put(0, x * x - y * y - z * z + w * w, 1);
+    put(1, 2 * (x * y - z * w), 0);
+    put(2, 2 * (x * z + y * w), 0);
+    put(3, 2 * (x * y + z * w), 0);
+    put(4, -x * x + y * y - z * z + w * w, 1);
+    put(5, 2 * (y * z - x * w), 0);
+    put(6, 2 * (x * z - y * w), 0);
+    put(7, 2 * (y * z + x * w), 0);
+    put(8, -x * x - y * y + z * z + w * w, 1);
+    const F4 projX = load(px + k) / 8191.0f, projY = load(py + k) / 8191.0f;
+    std::memcpy(px + k, &projX, sizeof projX);
+    std::memcpy(py + k, &projY, sizeof projY);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t* r = p + k * PackedJoint::kSize;
+    Joint& j = joints[r[11]];
+    const auto rz = static_cast<float>(static_cast<int16_t>(r[4] | (r[5] << 8)));
+    j.type = static_cast<JointType>(r[11]);
+    j.confidence = ConfidenceUnit(r[10]);
+    j.real = Vector3(static_cast<int16_t>(r[0] | (r[1] << 8)), static_cast<int16_t>(r[2] | (r[3] << 8)), rz);
+    j.proj = Vector3(px[k], py[k], rz);
+    j.orient.matrix = std::array<float, 9>{m[0][k], m[1][k], m[2][k], m[3][k], m[4][k],
+                                           m[5][k], m[6][k], m[7][k], m[8][k]};
+  }
+}
+
 // Issue kinds on the wire.
 constexpr uint8_t kFrameBorderIssue = 0;
 constexpr uint8_t kOcclusionIssue = 1;
@@ -64,14 +133,7 @@ void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
     // record read does.
     const std::span<const uint8_t> records = r.ReadBytes(kStreamJointCount * PackedJoint::kSize);
     const size_t whole = records.size() / PackedJoint::kSize;
-    const uint8_t* p = records.data();
-    for (size_t k = 0; k < whole; ++k, p += PackedJoint::kSize) {
-      const PackedJoint packed = PackedJoint::FromBytes(p);
-      const size_t slot = packed.jt;
-      if (slot >= joints.size()) [[unlikely]]
-        ThrowJointSlot(slot);
-      UnpackJointInto(packed, joints[slot]);
-    }
+    DecodeJointRecords(records.data(), whole, joints);
     if (whole < static_cast<size_t>(kStreamJointCount)) throw EndOfStreamError();
     skeletons.push_back(std::move(skeleton));
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <string>
+
 #include "tracking/stream/compressed_reader.h"
 
 namespace velkora {
@@ -90,6 +93,67 @@ TEST(SkeletonDataDecompressor, JointScalingEdges) {
   EXPECT_EQ(j.orient.matrix, (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   p.confidence = 128;
   EXPECT_EQ(UnpackJoint(p).confidence, static_cast<float>(128 / 255.0));
+}
+
+// The same bits as a float-by-float comparison would not show (signed zeros).
+std::vector<uint32_t> JointBits(const Joint& j) {
+  std::vector<uint32_t> bits = {static_cast<uint32_t>(j.type), std::bit_cast<uint32_t>(j.confidence)};
+  for (float v : {j.real.x, j.real.y, j.real.z, j.proj.x, j.proj.y, j.proj.z}) bits.push_back(std::bit_cast<uint32_t>(v));
+  bits.push_back(j.orient.matrix ? 1u : 0u);
+  if (j.orient.matrix)
+    for (float v : *j.orient.matrix) bits.push_back(std::bit_cast<uint32_t>(v));
+  return bits;
+}
+
+TEST(SkeletonDataDecompressor, MatchesRecordByRecordUnpacking) {
+  // Pseudo-random records over every slot, with repeated slots (the later record wins),
+  // all-zero and extreme quaternions, and extreme positions.
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  std::vector<PackedJoint> records;
+  for (int user = 0; user < 8; ++user) {
+    for (int k = 0; k < kStreamJointCount; ++k) {
+      PackedJoint j;
+      j.rx = static_cast<int16_t>(next());
+      j.ry = static_cast<int16_t>(next());
+      j.rz = static_cast<int16_t>(next());
+      j.px = static_cast<int16_t>(next());
+      j.py = static_cast<int16_t>(next());
+      j.confidence = static_cast<uint8_t>(next());
+      j.jt = static_cast<uint8_t>(next() % 25);
+      const uint32_t q = next();
+      if (k % 5 == 0) j.qtr = {0, 0, 0, 0};
+      else if (k % 7 == 0) j.qtr = {-128, -128, 127, -128};
+      else j.qtr = {static_cast<int8_t>(q), static_cast<int8_t>(q >> 8), static_cast<int8_t>(q >> 16), static_cast<int8_t>(next())};
+      records.push_back(j);
+    }
+  }
+  Payload p;
+  p.U8(0).U64(77).U8(8);
+  for (int user = 0; user < 8; ++user) {
+    p.U8(static_cast<uint8_t>(user));
+    for (int k = 0; k < kStreamJointCount; ++k) p.Joint(records[static_cast<size_t>(user * kStreamJointCount + k)]);
+  }
+  const Bytes bytes = p.Take();
+  std::shared_ptr<SkeletonData> data;
+  uint64_t ts = 0;
+  SkeletonDataDecompressor().Decompress(bytes, data, ts);
+  ASSERT_EQ(data->NumUsers(), 8);
+  for (int user = 0; user < 8; ++user) {
+    Skeleton::JointArray expected{};
+    for (int k = 0; k < kStreamJointCount; ++k) {
+      const PackedJoint& r = records[static_cast<size_t>(user * kStreamJointCount + k)];
+      expected[r.jt] = UnpackJoint(r);
+    }
+    const auto& joints = data->Skeletons()[static_cast<size_t>(user)]->Joints();
+    for (size_t slot = 0; slot < expected.size(); ++slot) {
+      SCOPED_TRACE("user " + std::to_string(user) + " slot " + std::to_string(slot));
+      EXPECT_EQ(JointBits(joints[slot]), JointBits(expected[slot]));
+    }
+  }
 }
 
 TEST(SkeletonDataDecompressor, BadInputFailsWithTheRightError) {
