@@ -91,8 +91,8 @@ void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& jo
     j.confidence = ConfidenceUnit(r[10]);
     j.real = Vector3(static_cast<int16_t>(r[0] | (r[1] << 8)), static_cast<int16_t>(r[2] | (r[3] << 8)), rz);
     j.proj = Vector3(px[k], py[k], rz);
-    j.orient.matrix = std::array<float, 9>{m[0][k], m[1][k], m[2][k], m[3][k], m[4][k],
-                                           m[5][k], m[6][k], m[7][k], m[8][k]};
+    j.orient.matrix.emplace(std::array<float, 9>{m[0][k], m[1][k], m[2][k], m[3][k], m[4][k],
+                                                 m[5][k], m[6][k], m[7][k], m[8][k]});
   }
 }
 
