@@ -36,9 +36,6 @@ struct PackedJoint {
   Quaternion qtr;
 
   static PackedJoint Read(BinaryReader& r);
-  // The record in the kSize bytes from p, which the caller has checked are there (the
-  // skeleton decoder checks a whole user's records at once).
-  static PackedJoint FromBytes(const uint8_t* p);
   void Write(BinaryWriter& w) const;
   bool operator==(const PackedJoint&) const = default;
 };
@@ -63,23 +60,6 @@ inline PackedJoint PackedJoint::Read(BinaryReader& r) {
   j.confidence = r.ReadByte();
   j.jt = r.ReadByte();
   j.qtr = Quaternion::Read(r);
-  return j;
-}
-
-inline PackedJoint PackedJoint::FromBytes(const uint8_t* p) {
-  auto i16 = [p](int at) { return static_cast<int16_t>(p[at] | (p[at + 1] << 8)); };
-  PackedJoint j;
-  j.rx = i16(0);
-  j.ry = i16(2);
-  j.rz = i16(4);
-  j.px = i16(6);
-  j.py = i16(8);
-  j.confidence = p[10];
-  j.jt = p[11];
-  j.qtr.qx = static_cast<int8_t>(p[12]);
-  j.qtr.qy = static_cast<int8_t>(p[13]);
-  j.qtr.qz = static_cast<int8_t>(p[14]);
-  j.qtr.qw = static_cast<int8_t>(p[15]);
   return j;
 }
 
