@@ -3,9 +3,9 @@
 // instantiated and destroyed every frame, with the live heap measured before and after.
 //
 // Read "per_behaviour" of BM_FrameOfEmptyUpdates beside "per_call" of
-// BM_PlainVirtualCalls: the loop calls Update and LateUpdate (and FixedUpdate on physics
-// frames) of each behaviour, with handle and state checks, where the plain loop makes one
-// call. "heap_growth_bytes" of the churn benchmarks is the live heap after the last frame
+// BM_PlainVirtualCalls: the loop walks the behaviours whose class has its own Update (here
+// all of them; FixedUpdate and LateUpdate are left empty, so those passes walk nothing) and
+// calls each with a handle and state check, where the plain loop makes the bare call. "heap_growth_bytes" of the churn benchmarks is the live heap after the last frame
 // minus the live heap after the warm-up frames; it should stay near zero however many
 // frames run.
 #include <benchmark/benchmark.h>

@@ -8,7 +8,8 @@
 //   FixedUpdate (per physics step) -> contacts -> Update -> LateUpdate
 // Only behaviours that are enabled on active nodes get Start / FixedUpdate / Update /
 // LateUpdate; behaviours are called in creation order. A behaviour created during a frame
-// starts updating in the next frame.
+// starts updating in the next frame. The loop skips FixedUpdate, Update and LateUpdate of
+// classes that leave them as these empty ones (BehaviourCallbacksOf in component.h).
 
 #include <functional>
 #include <string>

@@ -14,8 +14,10 @@
 //    Awake ran.
 // Exceptions thrown out of these are caught and logged as "<node>/<TypeName>: <what>".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/handle.h"
@@ -25,6 +27,34 @@ namespace cr {
 class Node;
 class Transform;
 class Engine;
+class Behaviour;
+
+// Which per-frame callbacks of a behaviour class do something: the frame loop only calls
+// the ones a class declares itself (or inherits from a class between it and Behaviour).
+// Found at compile time in AddComponent. A class is taken to have its own callback unless
+// `T::Update` provably names Behaviour's empty one, so a private, overloaded or otherwise
+// unusual Update is still called.
+enum BehaviourCallback : uint8_t {
+  kCallsFixedUpdate = 1,
+  kCallsUpdate = 2,
+  kCallsLateUpdate = 4,
+  kCallsAll = 7,
+};
+template <class T>
+constexpr uint8_t BehaviourCallbacksOf() {
+  using Empty = void (Behaviour::*)();
+  uint8_t mask = kCallsAll;
+  if constexpr (requires { requires std::is_same_v<decltype(&T::FixedUpdate), Empty>; }) {
+    mask &= ~kCallsFixedUpdate;
+  }
+  if constexpr (requires { requires std::is_same_v<decltype(&T::Update), Empty>; }) {
+    mask &= ~kCallsUpdate;
+  }
+  if constexpr (requires { requires std::is_same_v<decltype(&T::LateUpdate), Empty>; }) {
+    mask &= ~kCallsLateUpdate;
+  }
+  return mask;
+}
 
 class Component : public Object {
  public:
@@ -72,6 +102,7 @@ class Component : public Object {
   bool destroyed_ = false;  // OnDestroy ran
   bool started_ = false;    // Start ran (behaviours)
   bool isBehaviour_ = false;
+  uint8_t callbacks_ = kCallsAll;  // BehaviourCallbacksOf the class (behaviours)
 };
 
 // Names a component class for log lines and singleton nodes:

@@ -158,6 +158,7 @@ class Node : public Object {
   T& AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& component = *owned;
+    static_cast<Component&>(component).callbacks_ = BehaviourCallbacksOf<T>();
     Attach(std::move(owned));
     return component;
   }

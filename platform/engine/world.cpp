@@ -163,11 +163,7 @@ void Engine::RunPhysicsSteps() {
     clock_.fixedTime += fixed;
     clock_.inFixedStep = true;
     RunPendingStarts();
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i].Get();
-      if (b && b->live_ && b->started_) Guard(*b, [b] { b->FixedUpdate(); });
-    }
+    CallStarted<&Behaviour::FixedUpdate>(fixedUpdaters_, fixedUpdaters_.size());
     const float dt = static_cast<float>(fixed);
     ForEachSystem("BeforePhysicsStep", [&](EngineSystem& s) { s.BeforePhysicsStep(*this, dt); });
     ForEachSystem("PhysicsStep", [&](EngineSystem& s) { s.PhysicsStep(*this, dt); });
@@ -179,12 +175,9 @@ void Engine::RunPhysicsSteps() {
 
 // 4. Update of every enabled behaviour in creation order (Start first where pending).
 void Engine::RunUpdate() {
-  const size_t n = behaviours_.size();  // behaviours created during this pass start next frame
+  const size_t n = updaters_.size();  // behaviours created during this pass start next frame
   RunPendingStarts();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i].Get();
-    if (b && b->live_ && b->started_) Guard(*b, [b] { b->Update(); });
-  }
+  CallStarted<&Behaviour::Update>(updaters_, n);
 }
 
 // 5. Routines waiting for the next frame, for elapsed time or for a condition.
@@ -202,11 +195,7 @@ void Engine::AdvanceAnimation() {
 
 // 7. LateUpdate.
 void Engine::RunLateUpdate() {
-  const size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i].Get();
-    if (b && b->live_ && b->started_) Guard(*b, [b] { b->LateUpdate(); });
-  }
+  CallStarted<&Behaviour::LateUpdate>(lateUpdaters_, lateUpdaters_.size());
   const float dt = static_cast<float>(clock_.deltaTime);
   ForEachSystem("AfterLateUpdate", [&](EngineSystem& s) { s.AfterLateUpdate(*this, dt); });
 }
@@ -228,7 +217,23 @@ void Engine::ApplyDestructionAndSceneLoads() {
   ForEachSystem("FrameEnd", [&](EngineSystem& s) { s.FrameEnd(*this); });
 }
 
+// One per-frame callback of the first `count` behaviours of a list that are enabled on an
+// active node and started. Callbacks may create behaviours (the list grows, so it is read
+// by index); a behaviour gone since the list was built reads as an empty handle.
+template <void (Behaviour::*Callback)()>
+void Engine::CallStarted(const std::vector<Ref<Behaviour>>& list, size_t count) noexcept {
+  const ObjectTable& objects = Objects();
+  for (size_t i = 0; i < count; ++i) {
+    const Ref<Behaviour>& ref = list[i];
+    Object* o = objects.Lookup(ref.Index(), ref.GenerationValue());
+    if (!o) continue;
+    auto* b = static_cast<Behaviour*>(o);
+    if (b->live_ && b->started_) Guard(*b, [b] { (b->*Callback)(); });
+  }
+}
+
 void Engine::RunPendingStarts() {
+  if (pendingStart_.empty()) return;
   // Start may create behaviours that start in this pass too; a bounded number of rounds
   // keeps a behaviour that creates one in every Start from spinning here forever.
   std::vector<Ref<Behaviour>> waiting;
@@ -255,6 +260,9 @@ void Engine::OnComponentAttached(Component& c) {
   if (c.isBehaviour_) {
     Ref<Behaviour> ref(static_cast<Behaviour*>(&c));
     behaviours_.push_back(ref);
+    if (c.callbacks_ & kCallsFixedUpdate) fixedUpdaters_.push_back(ref);
+    if (c.callbacks_ & kCallsUpdate) updaters_.push_back(ref);
+    if (c.callbacks_ & kCallsLateUpdate) lateUpdaters_.push_back(ref);
     pendingStart_.push_back(ref);
   }
   if (buildDepth_ > 0) {
@@ -564,8 +572,12 @@ void Engine::SwitchScene(int index) {
 void Engine::CompactLists() {
   if (deadRefs_ == 0) return;
   deadRefs_ = 0;
-  std::erase_if(behaviours_, [](const Ref<Behaviour>& r) { return !r.Get(); });
-  std::erase_if(pendingStart_, [](const Ref<Behaviour>& r) { return !r.Get(); });
+  const auto dead = [](const Ref<Behaviour>& r) { return !r.Get(); };
+  std::erase_if(behaviours_, dead);
+  std::erase_if(fixedUpdaters_, dead);
+  std::erase_if(updaters_, dead);
+  std::erase_if(lateUpdaters_, dead);
+  std::erase_if(pendingStart_, dead);
 }
 
 // ================================================================ finding

@@ -243,6 +243,8 @@ class Engine {
   void ApplyDestructionAndSceneLoads();
 
   void RunPendingStarts();
+  template <void (Behaviour::*Callback)()>
+  void CallStarted(const std::vector<Ref<Behaviour>>& list, size_t count) noexcept;
   template <class F>
   void ForEachSystem(const char* hook, F&& f) noexcept;
   void OnComponentAttached(Component& c);
@@ -276,6 +278,11 @@ class Engine {
   double sceneLoadTime_ = 0;
 
   std::vector<Ref<Behaviour>> behaviours_;    // creation order
+  // The behaviours whose class has its own FixedUpdate / Update / LateUpdate, in creation
+  // order: the frame loop walks only these.
+  std::vector<Ref<Behaviour>> fixedUpdaters_;
+  std::vector<Ref<Behaviour>> updaters_;
+  std::vector<Ref<Behaviour>> lateUpdaters_;
   std::vector<Ref<Behaviour>> pendingStart_;
   std::vector<Ref<Component>> pendingAwake_;  // held back by a BuildScope
   int buildDepth_ = 0;
