@@ -59,7 +59,8 @@ void TPoseCalibration::Awake() {
 }
 
 void TPoseCalibration::Start() {
-  checkedJoints_ = JointsOf(calibrationType);
+  checkedType_ = calibrationType;
+  checkedJoints_ = JointsOf(checkedType_);
   engine().DontDestroyOnLoad(node().root());
   timer_ = 0;
   cooldown_ = 0;
@@ -111,7 +112,7 @@ Vec3 TPoseCalibration::Position(JointType joint, const std::vector<Vec3>& positi
 
 bool TPoseCalibration::PoseMatches(const std::vector<Vec3>& p) const {
   auto P = [&](JointType j) { return Position(j, p); };
-  if (checkedJoints_ == JointsOf(CalibrationType::RightHand90DegreesUTurn)) {
+  if (checkedType_ == CalibrationType::RightHand90DegreesUTurn) {
     const Vec3 a = P(JointType::Neck) - P(JointType::Torso);
     const Vec3 b = P(JointType::RightElbow) - P(JointType::RightShoulder);
     const Vec3 c = P(JointType::RightWrist) - P(JointType::RightElbow);
@@ -163,7 +164,7 @@ void TPoseCalibration::HoldCheck(const velkora::Skeleton& skeleton) {
 }
 
 Quat TPoseCalibration::HeadAngles(const velkora::Skeleton& skeleton) {
-  const bool tpose = checkedJoints_ != JointsOf(CalibrationType::RightHand90DegreesUTurn);
+  const bool tpose = checkedType_ != CalibrationType::RightHand90DegreesUTurn;
   const Vec3 d = tpose ? Position(JointType::LeftWrist, currentPositions_) -
                              Position(JointType::RightWrist, currentPositions_)
                        : Position(JointType::RightShoulder, currentPositions_) -

@@ -59,6 +59,8 @@ class TPoseCalibration : public Behaviour {
   Quat HeadAngles(const velkora::Skeleton& skeleton);
   Vec3 Position(velkora::JointType joint, const std::vector<Vec3>& positions) const;
 
+  // The pose being checked, fixed at start, and its joints.
+  CalibrationType checkedType_ = CalibrationType::TPose;
   std::vector<velkora::JointType> checkedJoints_ = JointsOf(CalibrationType::TPose);
   std::vector<Vec3> initPositions_;
   std::vector<Vec3> currentPositions_;

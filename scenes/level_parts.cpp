@@ -89,12 +89,12 @@ cr::TexturePtr FlatTexture(Color color) {
 // ---- animation
 namespace {
 
-cr::ClipRef MakeClip(const StateSpec& spec, cr::Node& animated) {
+cr::ClipRef MakeClip(const StateDef& def, cr::Node& animated) {
   auto clip = std::make_shared<cr::AnimationClip>();
-  clip->name = spec.name;
-  clip->length = spec.length;
-  clip->loop = spec.loop;
-  for (const PoseSpec& pose : spec.poses) {
+  clip->name = def.name;
+  clip->length = def.length;
+  clip->loop = def.loop;
+  for (const PoseDef& pose : def.poses) {
     cr::Node* target = pose.path.empty() ? &animated : animated.FindChild(pose.path);
     if (!target) continue;
     const cr::Transform& rest = target->transform();
@@ -105,34 +105,34 @@ cr::ClipRef MakeClip(const StateSpec& spec, cr::Node& animated) {
     const cr::Quat r1 = r0 * cr::Euler(pose.euler);
     const Vec3 s1 = s0 * pose.scale;
     cr::AnimationTrack& track = clip->Track(pose.path);
-    if (spec.loop || !spec.next.empty()) {  // into the pose and back to rest
-      const float half = spec.length / 2;
-      track.position = {{0, p0}, {half, p1}, {spec.length, p0}};
-      track.rotation = {{0, r0}, {half, r1}, {spec.length, r0}};
-      track.scale = {{0, s0}, {half, s1}, {spec.length, s0}};
+    if (def.loop || !def.next.empty()) {  // into the pose and back to rest
+      const float half = def.length / 2;
+      track.position = {{0, p0}, {half, p1}, {def.length, p0}};
+      track.rotation = {{0, r0}, {half, r1}, {def.length, r0}};
+      track.scale = {{0, s0}, {half, s1}, {def.length, s0}};
     } else {
-      track.position = {{0, p0}, {spec.length, p1}};
-      track.rotation = {{0, r0}, {spec.length, r1}};
-      track.scale = {{0, s0}, {spec.length, s1}};
+      track.position = {{0, p0}, {def.length, p1}};
+      track.rotation = {{0, r0}, {def.length, r1}};
+      track.scale = {{0, s0}, {def.length, s1}};
     }
   }
-  for (const StateEvent& e : spec.events) clip->AddEvent(e.time, e.message);
+  for (const StateEvent& e : def.events) clip->AddEvent(e.time, e.message);
   return clip;
 }
 
 }  // namespace
 
-void AddController(cr::Node& node, const std::string& defaultState, std::vector<StateSpec> states,
-                   std::vector<TransitionSpec> transitions) {
+void AddController(cr::Node& node, const std::string& defaultState, std::vector<StateDef> states,
+                   std::vector<TransitionDef> transitions) {
   auto& anim = node.AddComponent<cr::AnimationController>();
-  for (const StateSpec& spec : states) anim.AddState(spec.name, MakeClip(spec, node));
+  for (const StateDef& def : states) anim.AddState(def.name, MakeClip(def, node));
   anim.SetDefaultState(defaultState);
-  for (const StateSpec& spec : states) {
-    if (spec.loop || spec.next.empty()) continue;
-    anim.AddTransition({.from = spec.name, .to = spec.next, .hasExitTime = true, .exitTime = 1});
+  for (const StateDef& def : states) {
+    if (def.loop || def.next.empty()) continue;
+    anim.AddTransition({.from = def.name, .to = def.next, .hasExitTime = true, .exitTime = 1});
   }
   std::vector<std::string> parameters;
-  for (const TransitionSpec& t : transitions) {
+  for (const TransitionDef& t : transitions) {
     if (std::find(parameters.begin(), parameters.end(), t.parameter) == parameters.end()) {
       parameters.push_back(t.parameter);
       anim.AddParameter(t.parameter, cr::ParameterType::Bool);

@@ -63,30 +63,30 @@ struct StateEvent {
 // A pose of the animated node (or of the node at `path` below it) relative to its rest: a
 // looping state, or a one-shot state that hands over to a `next` one, swings into it and
 // back; a one-shot state without a next one moves into it and holds it.
-struct PoseSpec {
+struct PoseDef {
   std::string path;
   Vec3 euler{0, 0, 0};  // degrees
   Vec3 offset{0, 0, 0};
   Vec3 scale{1, 1, 1};
 };
-struct StateSpec {
+struct StateDef {
   std::string name;
   float length = 1;
   bool loop = false;
   std::string next;  // after a one-shot state; empty: stay on its last frame
   std::vector<StateEvent> events;
-  std::vector<PoseSpec> poses;
+  std::vector<PoseDef> poses;
 };
 // A change of state when a boolean parameter takes a value, from one state (or from any
 // state when `from` is empty).
-struct TransitionSpec {
+struct TransitionDef {
   std::string from;
   std::string parameter;
   bool value = true;
   std::string to;
 };
-void AddController(cr::Node& node, const std::string& defaultState, std::vector<StateSpec> states,
-                   std::vector<TransitionSpec> transitions = {});
+void AddController(cr::Node& node, const std::string& defaultState, std::vector<StateDef> states,
+                   std::vector<TransitionDef> transitions = {});
 
 // A path-following agent, and the walkable mesh's settings for agents of the level's size.
 inline constexpr float kAgentRadius = 0.04f;

@@ -18,12 +18,12 @@ constexpr float kEventEnd = 0.98f;  // death animations call their event on the 
 // idle pose. Each death ends with its MonkeyDeathethect event.
 void AddEnemyController(Node& model, float deathLength) {
   const auto death = [deathLength](const char* name, Vec3 euler) {
-    return StateSpec{.name = name,
+    return StateDef{.name = name,
                      .length = deathLength,
                      .events = {{deathLength * kEventEnd, "MonkeyDeathethect"}},
                      .poses = {{.euler = euler, .offset = {0, -0.01f, 0}}}};
   };
-  std::vector<TransitionSpec> transitions = {{"Walk", "polzaet", true, "Crawl"},
+  std::vector<TransitionDef> transitions = {{"Walk", "polzaet", true, "Crawl"},
                                              {"Crawl", "polzaet", false, "Walk"}};
   for (const char* from : {"Walk", "Crawl", "DMG1", "DMG2", "Idle"}) {
     transitions.push_back({from, "dead", true, "dead"});
@@ -169,7 +169,7 @@ LevelTemplates MakeTemplates() {
                     flight.bombThrow = base.bomb;
                     flight.ThrowAtPoint = &drop;
                     // Bombs fall twice a second while it hovers over its target.
-                    const PoseSpec spin{.path = "Model/Rotor", .euler = {0, 170, 0}};
+                    const PoseDef spin{.path = "Model/Rotor", .euler = {0, 170, 0}};
                     AddController(r, "Fly",
                                   {{.name = "Fly", .length = 0.3f, .loop = true, .poses = {spin}},
                                    {.name = "Shoot", .length = 0.5f, .loop = true,

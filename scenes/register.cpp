@@ -12,6 +12,7 @@
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
+#include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
 #include "scenes/dev_driver.h"
@@ -47,8 +48,7 @@ void ReportCalibration() {
     cr::Log("Calibration: not done");
     return;
   }
-  const float x = cr::EulerAngles(cr::CalibrationInfo::SensorOrientation()).x;
-  float tilt = x > 180 ? x - 360 : x;
+  float tilt = cr::DeltaAngle(0, cr::EulerAngles(cr::CalibrationInfo::SensorOrientation()).x);
   if (std::abs(tilt) < 0.05f) tilt = 0;  // no "-0.0"
   cr::Log(fmt::format("Calibration: done; sensor tilt {:.1f} degrees, floor height {:.2f} m",
                       tilt, cr::CalibrationInfo::FloorHeight()));

@@ -135,7 +135,7 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
 
   // The tilt correction undoes the sensor's downward look.
   const Vec3 tilt = EulerAngles(CalibrationInfo::SensorOrientation());
-  const float tiltX = tilt.x > 180 ? tilt.x - 360 : tilt.x;
+  const float tiltX = DeltaAngle(0, tilt.x);
   EXPECT_NEAR(std::abs(tiltX), kTiltDegrees, 2.0f);
   EXPECT_NEAR(CalibrationInfo::FloorHeight(), kSensorHeightMm / 1000.0f, 0.02f);
 

@@ -217,7 +217,7 @@ TEST(SkeletonDataCompressor, RoundTripsThroughTheDecoder) {
   EXPECT_NEAR(m[8], 1.0f, 0.02f);
 }
 
-TEST(SegmentationDataDecompressor, TheSpecimenLineSetsThreePixels) {
+TEST(SegmentationDataDecompressor, TheSampleLineSetsThreePixels) {
   Payload p;
   p.U64(8);
   PackedFloor{0, -1000, 0, 0, 127, 0}.Write(p);
