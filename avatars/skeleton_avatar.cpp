@@ -107,10 +107,9 @@ Quat SkeletonAvatar::PlacementRotation() const {
 
 Vec3 SkeletonAvatar::PlaceJoint(const velkora::Joint& joint) const {
   const Vec3 up(0, 1, 0);
-  return PlacementRotation() *
-             (up * CalibrationInfo::FloorHeight() +
-              CalibrationInfo::SensorOrientation() *
-                  (kMillimetresToMetres * VelkoraUtils::ToVector3(joint))) +
+  return PlacementRotation() * (up * CalibrationInfo::FloorHeight() +
+                                CalibrationInfo::SensorOrientation() *
+                                    (kMillimetresToMetres * VelkoraUtils::ToVector3(joint))) +
          basePivotOffset;
 }
 

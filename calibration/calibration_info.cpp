@@ -50,8 +50,8 @@ void CalibrationInfo::Start() {
   if (!useCalibrationSensorOrientation) return;
   if (auto* calibration = FindObjectOfType<TPoseCalibration>()) {
     calibration_ = Ref<TPoseCalibration>(calibration);
-    calibration->onSuccess += Delegate<void(Quat)>::FromCallable(
-        this, [this](Quat) { OnCalibrationSuccess(); });
+    calibration->onSuccess +=
+        Delegate<void(Quat)>::FromCallable(this, [this](Quat) { OnCalibrationSuccess(); });
   }
   VelkoraManager::onUserTrackerUpdate += UserFrameHandler::FromCallable(
       this, [this](const std::shared_ptr<velkora::UserFrame>& frame) { userFrame_ = frame; });

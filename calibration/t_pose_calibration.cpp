@@ -32,8 +32,8 @@ std::vector<JointType> TPoseCalibration::JointsOf(CalibrationType type) {
     return {JointType::Torso, JointType::Neck, JointType::RightShoulder, JointType::RightElbow,
             JointType::RightWrist};
   }
-  return {JointType::Head,      JointType::Torso,         JointType::LeftShoulder,
-          JointType::LeftElbow, JointType::LeftWrist,     JointType::RightShoulder,
+  return {JointType::Head,       JointType::Torso,     JointType::LeftShoulder,
+          JointType::LeftElbow,  JointType::LeftWrist, JointType::RightShoulder,
           JointType::RightElbow, JointType::RightWrist};
 }
 

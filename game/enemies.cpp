@@ -259,7 +259,8 @@ void Dynomite::OnCollisionEnter(const Collision& collision) {
   exploded_ = true;
   for (Node* found : OverlapSphere(transform().position(), Distance)) {
     if (found->CompareTag("Tower")) {
-      if (auto* tower = found->GetComponentInParent<TowerEnabled>()) tower->bulletCount -= kBombTowerShots;
+      if (auto* tower = found->GetComponentInParent<TowerEnabled>())
+        tower->bulletCount -= kBombTowerShots;
     }
     if (found->name() == "PointToGo") {
       if (auto* castle = found->GetComponent<PointToGo>()) castle->CastleHP -= kBombCastleDamage;

@@ -112,7 +112,8 @@ void GameLogic::FillShop() {
                                 {towerOnPointBig, towerBig, TowerSpawnPointBIg}};
   for (const auto& p : pedestals) {
     if (p.filled) continue;
-    if (p.kind && p.point) Instantiate(p.kind, p.point->transform().position(), transform().rotation());
+    if (p.kind && p.point)
+      Instantiate(p.kind, p.point->transform().position(), transform().rotation());
     p.filled = true;
   }
 }
@@ -149,8 +150,8 @@ void AllMobsSpawn::Update() {
 
 void AllMobsSpawn::ComposeWave(GameLogic& game) {
   const WaveRow previous{mob, monkeyProc, zombie, helicopter};
-  const WaveRow row = game::ComposeWave(previous, game.level, addMOb, desyatok,
-                                        [] { return Random::Range(1, 4); });
+  const WaveRow row =
+      game::ComposeWave(previous, game.level, addMOb, desyatok, [] { return Random::Range(1, 4); });
   mob = row.mob;
   monkeyProc = row.monkeyProc;
   zombie = row.zombie;
@@ -207,7 +208,8 @@ void SpawnEnemyy::Update() {
   timerToSpawn -= Time::deltaTime();
   if (!(timerToSpawn < 0 && SpawnCount > 0)) return;
   const int r = Random::Range(0, 100);
-  const Template& kind = ChanseOfMonkeySpawn > static_cast<float>(r) ? MonkeyTemplate : EnemyTemplate;
+  const Template& kind =
+      ChanseOfMonkeySpawn > static_cast<float>(r) ? MonkeyTemplate : EnemyTemplate;
   const bool second = Random::Range(1, 3) == 2;
   const Transform& exit = second && SecondSpawn ? SecondSpawn->transform() : transform();
   if (kind) Instantiate(kind, exit.position(), exit.rotation());

@@ -40,10 +40,17 @@ constexpr std::array<WaveRow, 5> kLaterTensStart = {{
 
 void AddGroup(WaveRow& row, int kind, float count) {
   switch (kind) {
-    case 3: row.helicopter += count; break;
-    case 2: row.zombie += count; break;
-    case 1: row.mob += count; break;
-    default: break;
+    case 3:
+      row.helicopter += count;
+      break;
+    case 2:
+      row.zombie += count;
+      break;
+    case 1:
+      row.mob += count;
+      break;
+    default:
+      break;
   }
 }
 
@@ -143,8 +150,10 @@ std::optional<float> HeliHeightFactor(float rayDist, float height, bool groundBe
   }
   float factor = 0;
   if (groundBelow) {
-    if (rayDist < 0.29f) factor = 9;
-    else if (rayDist > 0.3f) factor = -12;
+    if (rayDist < 0.29f)
+      factor = 9;
+    else if (rayDist > 0.3f)
+      factor = -12;
   }
   return factor;
 }

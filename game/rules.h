@@ -4,9 +4,8 @@
 // monster's knock-down count and the helicopter's height control. The behaviours in this
 // folder apply them to scene objects; tests check them here without a scene.
 
-#include <glm/vec4.hpp>
-
 #include <functional>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <string>
 

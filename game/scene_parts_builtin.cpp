@@ -45,7 +45,8 @@ class BuiltInParts final : public ScenePartsBackend {
   }
   void SetMainTexture(Node& node, const std::shared_ptr<Texture2D>& texture) override {
     auto* renderer = node.GetComponentInChildren<MeshRenderer>(true);
-    if (renderer && renderer->material().mainTexture() != texture) renderer->material().SetMainTexture(texture);
+    if (renderer && renderer->material().mainTexture() != texture)
+      renderer->material().SetMainTexture(texture);
   }
   void SetSkinnedMeshColor(Node& node, const Color& color) override {
     if (auto* skinned = node.GetComponentInChildren<SkinnedMeshRenderer>(true)) {

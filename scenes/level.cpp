@@ -13,12 +13,12 @@
 #include "platform/engine/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
-#include "shell/audio_manager.h"
-#include "shell/translate_manager.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
 #include "scenes/scene_order.h"
+#include "shell/audio_manager.h"
+#include "shell/translate_manager.h"
 
 namespace scenes {
 
@@ -28,9 +28,9 @@ using cr::Node;
 using cr::Quat;
 using cr::Ref;
 
-constexpr float kTable = 0.8f;         // height of the diorama's ground
+constexpr float kTable = 0.8f;  // height of the diorama's ground
 constexpr float kRoadWidth = 0.3f;
-constexpr float kRoadLift = 0.005f;    // the road lies on the ground
+constexpr float kRoadLift = 0.005f;  // the road lies on the ground
 constexpr float kStartGold = 100;
 const Quat kFacingPlayer = cr::Euler(0, 180, 0);  // toward -Z
 
@@ -62,7 +62,7 @@ Node& Slab(Node& parent, const std::string& name, Vec3 centreTop, Vec3 size, Col
 // The road's corners, from the portal to the castle.
 const std::array<Vec3, 7> kRoadPoints = {
     OnTable(0.0f, 8.6f), OnTable(-1.5f, 7.6f), OnTable(-1.5f, 5.4f), OnTable(1.2f, 4.6f),
-    OnTable(1.2f, 2.7f), OnTable(0.0f, 1.8f), OnTable(0.0f, 0.45f)};
+    OnTable(1.2f, 2.7f), OnTable(0.0f, 1.8f),  OnTable(0.0f, 0.45f)};
 
 void BuildTable(Node& world) {
   // Three pieces leave a notch where the player stands.
@@ -142,7 +142,8 @@ void BuildCastle(Node& world) {
   auto& point = castle.AddComponent<cr::game::PointToGo>();
   point.audioSource = &castle;
   point.damageSound = Effect("castle_damage");
-  Node& walls = Child(castle, "CastleWalls", castle.transform().position() + Vec3(0, -0.05f, -0.12f));
+  Node& walls =
+      Child(castle, "CastleWalls", castle.transform().position() + Vec3(0, -0.05f, -0.12f));
   AddBoxMesh(walls, {0.5f, 0.16f, 0.1f}, kStone, {0, 0.08f, 0});
   AddBoxCollider(walls, {0.5f, 0.16f, 0.1f}, false, {0, 0.08f, 0});
   for (float x : {-0.22f, 0.22f}) {
@@ -222,9 +223,11 @@ Node& Sign(Node& parent, const std::string& name, Vec3 at, Color color) {
   return node;
 }
 
-void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, const LevelTemplates& t) {
+void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world,
+                         const LevelTemplates& t) {
   const Vec3 pedestals[] = {OnTable(-0.6f, 0.15f), OnTable(-0.6f, -0.15f), OnTable(-0.6f, -0.45f)};
-  Ref<Node>* points[] = {&logic.TowerSpawnPoint, &logic.TowerSpawnPointTriple, &logic.TowerSpawnPointBIg};
+  Ref<Node>* points[] = {&logic.TowerSpawnPoint, &logic.TowerSpawnPointTriple,
+                         &logic.TowerSpawnPointBIg};
   const char* names[] = {"TowerSpawnPoint", "TowerSpawnPointTriple", "TowerSpawnPointBIg"};
   for (int i = 0; i < 3; ++i) {
     Node& pedestal = Child(game, names[i], pedestals[i] + Vec3(0, 0.06f, 0));
@@ -235,7 +238,8 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
   logic.towerTriple = t.towerTriple;
   logic.towerBig = t.towerBig;
 
-  AddLocalizedText(Child(game, "ShopCaption", OnTable(-0.6f, 0.35f, 0.25f)), "Shop", 0.05f, Color::white());
+  AddLocalizedText(Child(game, "ShopCaption", OnTable(-0.6f, 0.35f, 0.25f)), "Shop", 0.05f,
+                   Color::white());
   Node& sell = Child(world, "stackTowers", OnTable(0.65f, -0.3f, 0.1f));
   AddLocalizedText(Child(sell, "SellCaption", OnTable(0.65f, -0.1f, 0.25f)), "SellZone", 0.04f,
                    Color::white());
@@ -245,11 +249,13 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
   Node& button = Child(world, "JustButton", OnTable(0.55f, 0.2f, 0.04f), "Interactive");
   AddBoxMesh(button, {0.1f, 0.04f, 0.1f}, Color(0.9f, 0.2f, 0.2f));
   AddBoxCollider(button, {0.1f, 0.05f, 0.1f}, true);
-  AddController(button, "Idle",
-                {{"Idle", 1, true},
-                 {.name = "Push", .length = 0.3f, .next = "Idle", .poses = {{.offset = {0, -0.02f, 0}}}}});
+  AddController(
+      button, "Idle",
+      {{"Idle", 1, true},
+       {.name = "Push", .length = 0.3f, .next = "Idle", .poses = {{.offset = {0, -0.02f, 0}}}}});
   button.AddComponent<cr::game::ButtonPush>().anim = &button;
-  Node& slamPad = Child(button, "JustButton 1 (1)", button.transform().position() + Vec3(0, 0.03f, 0));
+  Node& slamPad =
+      Child(button, "JustButton 1 (1)", button.transform().position() + Vec3(0, 0.03f, 0));
   AddBoxCollider(slamPad, {0.12f, 0.03f, 0.12f}, true);
   slamPad.AddComponent<cr::game::ButtonPush>().anim = &button;
   Node& base = Child(world, "JustButtonBase", OnTable(0.55f, 0.2f));
@@ -269,9 +275,14 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world, co
   AddLocalizedText(next, "NextWave", 0.06f, Color(1, 1, 0.6f, 0));
   AddController(next, "Idle",
                 {{"Idle", 1, true},
-                 {.name = "NextWaveTextAnimation", .length = 1, .next = "Idle",
+                 {.name = "NextWaveTextAnimation",
+                  .length = 1,
+                  .next = "Idle",
                   .poses = {{.scale = {1.15f, 1.15f, 1}}}},
-                 {.name = "ExitAnimation", .length = 1, .next = "Idle", .poses = {{.offset = {0, 0.05f, 0}}}}});
+                 {.name = "ExitAnimation",
+                  .length = 1,
+                  .next = "Idle",
+                  .poses = {{.offset = {0, 0.05f, 0}}}}});
   next.AddComponent<cr::game::NextWaveText>();
   logic.nextLevelTextObject = &next;
 }
@@ -325,10 +336,14 @@ void BuildLevel(cr::Scene& scene) {
   composer.Zombie = spawners.zombies;
   composer.Helicopter = spawners.helicopters;
   const Vec3 signs = kRoadPoints.front() + Vec3(0, 0.75f, 0);
-  composer.ImpTablet = &Sign(game, "ImpTablet", signs + Vec3(-0.45f, 0, 0), Color(0.3f, 0.75f, 0.3f));
-  composer.monkeyTablet = &Sign(game, "monkeyTablet", signs + Vec3(-0.15f, 0, 0), Color(0.6f, 0.4f, 0.2f));
-  composer.ZOmbieTablet = &Sign(game, "ZOmbieTablet", signs + Vec3(0.15f, 0, 0), Color(0.5f, 0.55f, 0.6f));
-  composer.helicopterTablet = &Sign(game, "helicopterTablet", signs + Vec3(0.45f, 0, 0), Color(0.25f, 0.3f, 0.25f));
+  composer.ImpTablet =
+      &Sign(game, "ImpTablet", signs + Vec3(-0.45f, 0, 0), Color(0.3f, 0.75f, 0.3f));
+  composer.monkeyTablet =
+      &Sign(game, "monkeyTablet", signs + Vec3(-0.15f, 0, 0), Color(0.6f, 0.4f, 0.2f));
+  composer.ZOmbieTablet =
+      &Sign(game, "ZOmbieTablet", signs + Vec3(0.15f, 0, 0), Color(0.5f, 0.55f, 0.6f));
+  composer.helicopterTablet =
+      &Sign(game, "helicopterTablet", signs + Vec3(0.45f, 0, 0), Color(0.25f, 0.3f, 0.25f));
   BuildShopAndButtons(logic, game, world, t);
 
   // Towers turn their ammunition box toward the player.

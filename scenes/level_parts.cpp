@@ -4,14 +4,13 @@
 #include "scenes/level_parts.h"
 
 #include <algorithm>
-#include <map>
 #include <cmath>
-
-#include "platform/engine/world.h"
-#include "platform/localisation/language_manager.h"
+#include <map>
 
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
+#include "platform/engine/world.h"
+#include "platform/localisation/language_manager.h"
 #include "platform/render/renderers.h"
 #include "platform/render/texture.h"
 
@@ -45,17 +44,20 @@ cr::MaterialPtr Plain(Color color) {
 }  // namespace
 
 void AddBoxMesh(cr::Node& node, Vec3 size, Color color, Vec3 center) {
-  ShapeNode(node, size, center).AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Cube, Plain(color));
+  ShapeNode(node, size, center)
+      .AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Cube, Plain(color));
 }
 void AddSphereMesh(cr::Node& node, float diameter, Color color, Vec3 center) {
-  ShapeNode(node, Vec3(diameter), center).AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Sphere, Plain(color));
+  ShapeNode(node, Vec3(diameter), center)
+      .AddComponent<cr::MeshRenderer>(cr::PrimitiveType::Sphere, Plain(color));
 }
 void AddSkinnedBox(cr::Node& node, Vec3 size, Color color, Vec3 center) {
   // The colour is the texture's: the material's own colour is the enemy's tint, white at
   // full health, and multiplies it.
   auto material = Plain(Color::white());
   material->SetMainTexture(FlatTexture(color));
-  ShapeNode(node, size, center).AddComponent<cr::SkinnedMeshRenderer>(cr::PrimitiveType::Cube, material);
+  ShapeNode(node, size, center)
+      .AddComponent<cr::SkinnedMeshRenderer>(cr::PrimitiveType::Cube, material);
 }
 void AddText(cr::Node& node, const std::string& text, float height, Color color) {
   auto& mesh = node.AddComponent<cr::TextMesh>(text);
@@ -139,7 +141,8 @@ void AddController(cr::Node& node, const std::string& defaultState, std::vector<
     }
     anim.AddTransition({.from = t.from,
                         .to = t.to,
-                        .conditions = {{t.parameter, t.value ? cr::ConditionMode::If : cr::ConditionMode::IfNot}}});
+                        .conditions = {{t.parameter, t.value ? cr::ConditionMode::If
+                                                             : cr::ConditionMode::IfNot}}});
   }
 }
 

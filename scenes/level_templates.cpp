@@ -19,26 +19,29 @@ constexpr float kEventEnd = 0.98f;  // death animations call their event on the 
 void AddEnemyController(Node& model, float deathLength) {
   const auto death = [deathLength](const char* name, Vec3 euler) {
     return StateDef{.name = name,
-                     .length = deathLength,
-                     .events = {{deathLength * kEventEnd, "MonkeyDeathethect"}},
-                     .poses = {{.euler = euler, .offset = {0, -0.01f, 0}}}};
+                    .length = deathLength,
+                    .events = {{deathLength * kEventEnd, "MonkeyDeathethect"}},
+                    .poses = {{.euler = euler, .offset = {0, -0.01f, 0}}}};
   };
   std::vector<TransitionDef> transitions = {{"Walk", "polzaet", true, "Crawl"},
-                                             {"Crawl", "polzaet", false, "Walk"}};
+                                            {"Crawl", "polzaet", false, "Walk"}};
   for (const char* from : {"Walk", "Crawl", "DMG1", "DMG2", "Idle"}) {
     transitions.push_back({from, "dead", true, "dead"});
   }
-  AddController(model, "Walk",
-                {{.name = "Walk", .length = 0.8f, .loop = true, .poses = {{.offset = {0, 0.012f, 0}}}},
-                 {.name = "DMG1", .length = 0.3f, .next = "Walk", .poses = {{.euler = {-25, 0, 0}}}},
-                 {.name = "DMG2", .length = 0.3f, .next = "Walk", .poses = {{.euler = {0, 0, 25}}}},
-                 {.name = "Crawl", .length = 1.2f, .loop = true,
-                  .poses = {{.offset = {0, -0.02f, 0}, .scale = {1.2f, 0.5f, 1.1f}}}},
-                 death("dead1", {90, 0, 0}),
-                 death("dead2", {0, 0, 90}),
-                 death("dead", {-90, 0, 0}),
-                 {.name = "Idle", .length = 1, .loop = true}},
-                transitions);
+  AddController(
+      model, "Walk",
+      {{.name = "Walk", .length = 0.8f, .loop = true, .poses = {{.offset = {0, 0.012f, 0}}}},
+       {.name = "DMG1", .length = 0.3f, .next = "Walk", .poses = {{.euler = {-25, 0, 0}}}},
+       {.name = "DMG2", .length = 0.3f, .next = "Walk", .poses = {{.euler = {0, 0, 25}}}},
+       {.name = "Crawl",
+        .length = 1.2f,
+        .loop = true,
+        .poses = {{.offset = {0, -0.02f, 0}, .scale = {1.2f, 0.5f, 1.1f}}}},
+       death("dead1", {90, 0, 0}),
+       death("dead2", {0, 0, 90}),
+       death("dead", {-90, 0, 0}),
+       {.name = "Idle", .length = 1, .loop = true}},
+      transitions);
   model.AddComponent<cr::game::MonkeyDeath>();
 }
 
@@ -124,58 +127,69 @@ LevelTemplates MakeTemplates() {
               bomb.explodeSound = Effect("explosion");
             }};
   const LevelTemplates base = t;
-  t.monster = {"Monster", [base](Node& r) {
-                 Node& root = BuildGroundEnemy(r, {"Monster", {0.16f, 0.25f, 0.13f}, Color(0.3f, 0.75f, 0.3f),
-                                                   kMonsterHP, kMonsterSpeed}, base);
-                 root.GetComponent<EnemyHP>()->MobMonser = true;
-                 root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonsterSpeed;
-               }};
-  t.monkey = {"Monkey", [base](Node& r) {
-                Node& root = BuildGroundEnemy(r, {"Monkey", {0.11f, 0.16f, 0.09f}, Color(0.6f, 0.4f, 0.2f),
-                                                  kMonkeyHP, kMonkeySpeed}, base);
-                root.GetComponent<EnemyHP>()->monkey = true;
-                root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonkeySpeed;
-              }};
-  t.zombie = {"Zombie", [base](Node& r) {
-                Node& root = BuildGroundEnemy(r, {"Zombie", {0.13f, 0.23f, 0.09f}, Color(0.5f, 0.55f, 0.6f),
-                                                  kZombieHP, kZombieSpeed}, base);
-                root.GetComponent<EnemyHP>()->zombie = true;
-                root.AddComponent<cr::game::ZombieDest>();
-              }};
-  t.helicopter = {"Helicopter", [base](Node& r) {
-                    r.SetTag("Helicopter");
-                    AddBoxCollider(r, {0.2f, 0.12f, 0.32f}, false);
-                    // It floats on its own forces: no gravity, and drag that turns a force into a speed.
-                    AddRigidBody(r, 0.2f, false, false, 4.0f);
-                    AddConstantForce(r);
-                    AddSoundSource(r);
-                    Node& model = r.CreateChild("Model");
-                    AddBoxMesh(model, {0.16f, 0.12f, 0.28f}, Color(0.25f, 0.3f, 0.25f));
-                    Node& tail = model.CreateChild("Tail");
-                    AddBoxMesh(tail, {0.03f, 0.03f, 0.18f}, Color(0.25f, 0.3f, 0.25f), {0, 0.02f, -0.22f});
-                    Node& rotor = model.CreateChild("Rotor");
-                    rotor.transform().SetLocalPosition({0, 0.08f, 0});
-                    AddBoxMesh(rotor, {0.4f, 0.008f, 0.03f}, Color(0.1f, 0.1f, 0.1f));
-                    Node& drop = r.CreateChild("ThrowAtPoint");
-                    drop.transform().SetLocalPosition({0, -0.1f, 0});
-                    auto& hp = r.AddComponent<cr::game::HeliHp>();
-                    hp.heliHp = kHeliHP;
-                    hp.bigBoomTemplate = base.bigBoom;
-                    hp.explosionSound = Effect("explosion");
-                    auto& flight = r.AddComponent<cr::game::HeliFlyDest>();
-                    flight.Distance = 1.5f;
-                    flight.SpeedRotate = 2.5f;
-                    flight.speed = 1.5f;
-                    flight.bombThrow = base.bomb;
-                    flight.ThrowAtPoint = &drop;
-                    // Bombs fall twice a second while it hovers over its target.
-                    const PoseDef spin{.path = "Model/Rotor", .euler = {0, 170, 0}};
-                    AddController(r, "Fly",
-                                  {{.name = "Fly", .length = 0.3f, .loop = true, .poses = {spin}},
-                                   {.name = "Shoot", .length = 0.5f, .loop = true,
-                                    .events = {{0.25f, "ThrowBomb"}}, .poses = {spin}}},
-                                  {{"Fly", "shoot", true, "Shoot"}, {"Shoot", "shoot", false, "Fly"}});
-                  }};
+  t.monster = {
+      "Monster", [base](Node& r) {
+        Node& root = BuildGroundEnemy(
+            r,
+            {"Monster", {0.16f, 0.25f, 0.13f}, Color(0.3f, 0.75f, 0.3f), kMonsterHP, kMonsterSpeed},
+            base);
+        root.GetComponent<EnemyHP>()->MobMonser = true;
+        root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonsterSpeed;
+      }};
+  t.monkey = {
+      "Monkey", [base](Node& r) {
+        Node& root = BuildGroundEnemy(
+            r, {"Monkey", {0.11f, 0.16f, 0.09f}, Color(0.6f, 0.4f, 0.2f), kMonkeyHP, kMonkeySpeed},
+            base);
+        root.GetComponent<EnemyHP>()->monkey = true;
+        root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonkeySpeed;
+      }};
+  t.zombie = {
+      "Zombie", [base](Node& r) {
+        Node& root = BuildGroundEnemy(
+            r, {"Zombie", {0.13f, 0.23f, 0.09f}, Color(0.5f, 0.55f, 0.6f), kZombieHP, kZombieSpeed},
+            base);
+        root.GetComponent<EnemyHP>()->zombie = true;
+        root.AddComponent<cr::game::ZombieDest>();
+      }};
+  t.helicopter = {
+      "Helicopter", [base](Node& r) {
+        r.SetTag("Helicopter");
+        AddBoxCollider(r, {0.2f, 0.12f, 0.32f}, false);
+        // It floats on its own forces: no gravity, and drag that turns a force into a speed.
+        AddRigidBody(r, 0.2f, false, false, 4.0f);
+        AddConstantForce(r);
+        AddSoundSource(r);
+        Node& model = r.CreateChild("Model");
+        AddBoxMesh(model, {0.16f, 0.12f, 0.28f}, Color(0.25f, 0.3f, 0.25f));
+        Node& tail = model.CreateChild("Tail");
+        AddBoxMesh(tail, {0.03f, 0.03f, 0.18f}, Color(0.25f, 0.3f, 0.25f), {0, 0.02f, -0.22f});
+        Node& rotor = model.CreateChild("Rotor");
+        rotor.transform().SetLocalPosition({0, 0.08f, 0});
+        AddBoxMesh(rotor, {0.4f, 0.008f, 0.03f}, Color(0.1f, 0.1f, 0.1f));
+        Node& drop = r.CreateChild("ThrowAtPoint");
+        drop.transform().SetLocalPosition({0, -0.1f, 0});
+        auto& hp = r.AddComponent<cr::game::HeliHp>();
+        hp.heliHp = kHeliHP;
+        hp.bigBoomTemplate = base.bigBoom;
+        hp.explosionSound = Effect("explosion");
+        auto& flight = r.AddComponent<cr::game::HeliFlyDest>();
+        flight.Distance = 1.5f;
+        flight.SpeedRotate = 2.5f;
+        flight.speed = 1.5f;
+        flight.bombThrow = base.bomb;
+        flight.ThrowAtPoint = &drop;
+        // Bombs fall twice a second while it hovers over its target.
+        const PoseDef spin{.path = "Model/Rotor", .euler = {0, 170, 0}};
+        AddController(r, "Fly",
+                      {{.name = "Fly", .length = 0.3f, .loop = true, .poses = {spin}},
+                       {.name = "Shoot",
+                        .length = 0.5f,
+                        .loop = true,
+                        .events = {{0.25f, "ThrowBomb"}},
+                        .poses = {spin}}},
+                      {{"Fly", "shoot", true, "Shoot"}, {"Shoot", "shoot", false, "Fly"}});
+      }};
   return t;
 }
 

@@ -9,9 +9,9 @@ namespace scenes {
 
 struct LevelTemplates {
   cr::Template monster, monkey, zombie, helicopter, bomb;
-  cr::Template coin;                       // stand-in: a coin that vanishes after 15 s
+  cr::Template coin;                          // stand-in: a coin that vanishes after 15 s
   cr::Template tower, towerTriple, towerBig;  // stand-ins: towers that do not shoot
-  cr::Template boom, bigBoom, blast;       // effects: death puff, crash, bomb blast
+  cr::Template boom, bigBoom, blast;          // effects: death puff, crash, bomb blast
 };
 
 // Enemy tuning.

@@ -1,8 +1,8 @@
 #include "scenes/register.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,8 +50,8 @@ void ReportCalibration() {
   }
   float tilt = cr::DeltaAngle(0, cr::EulerAngles(cr::CalibrationInfo::SensorOrientation()).x);
   if (std::abs(tilt) < 0.05f) tilt = 0;  // no "-0.0"
-  cr::Log(fmt::format("Calibration: done; sensor tilt {:.1f} degrees, floor height {:.2f} m",
-                      tilt, cr::CalibrationInfo::FloorHeight()));
+  cr::Log(fmt::format("Calibration: done; sensor tilt {:.1f} degrees, floor height {:.2f} m", tilt,
+                      cr::CalibrationInfo::FloorHeight()));
 }
 
 // Where the game stood at the end of the run.

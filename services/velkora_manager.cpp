@@ -89,8 +89,8 @@ void VelkoraManager::VelkoraInit() {
   using velkora::Velkora;
   if (NetworkSensorHost() && wifiConnect != WifiConnect::none) {
     Velkora::Init("", Velkora::DEBUG);
-    Velkora::SetConfigValue(kIpAddressKey,
-                            wifiConnect == WifiConnect::Sensaro ? kSensaroAddress : kPellavoAddress);
+    Velkora::SetConfigValue(
+        kIpAddressKey, wifiConnect == WifiConnect::Sensaro ? kSensaroAddress : kPellavoAddress);
   } else {
     Velkora::Init("", Velkora::RELEASE);
   }
@@ -126,35 +126,50 @@ void VelkoraManager::ChangeModulsState(bool skel, bool hand, bool depth, bool co
   };
   auto nothing = [] {};
 
-  apply(skel, prevSkel, [] { Empty(skeletonData_); }, [this](bool on) {
-    auto& event = skeletonTracker_->OnSkeletonUpdateEvent;
-    on ? event.Add<&VelkoraManager::OnSkeleton>(this) : event.Remove<&VelkoraManager::OnSkeleton>(this);
-  });
-  apply(hand, prevHand, [] { Empty(handTrackerData_); }, [this](bool on) {
-    if (!handTracker_) return;
-    auto& event = handTracker_->OnUpdateEvent;
-    on ? event.Add<&VelkoraManager::OnHands>(this) : event.Remove<&VelkoraManager::OnHands>(this);
-  });
+  apply(
+      skel, prevSkel, [] { Empty(skeletonData_); },
+      [this](bool on) {
+        auto& event = skeletonTracker_->OnSkeletonUpdateEvent;
+        on ? event.Add<&VelkoraManager::OnSkeleton>(this)
+           : event.Remove<&VelkoraManager::OnSkeleton>(this);
+      });
+  apply(
+      hand, prevHand, [] { Empty(handTrackerData_); },
+      [this](bool on) {
+        if (!handTracker_) return;
+        auto& event = handTracker_->OnUpdateEvent;
+        on ? event.Add<&VelkoraManager::OnHands>(this)
+           : event.Remove<&VelkoraManager::OnHands>(this);
+      });
   apply(gest, prevGest, nothing, [this](bool on) {
     if (!gestureRecognizer_) return;
     auto& event = gestureRecognizer_->OnNewGesturesEvent;
-    on ? event.Add<&VelkoraManager::OnGestures>(this) : event.Remove<&VelkoraManager::OnGestures>(this);
+    on ? event.Add<&VelkoraManager::OnGestures>(this)
+       : event.Remove<&VelkoraManager::OnGestures>(this);
   });
-  apply(depth, prevDepth, [] { Empty(depthFrame_); }, [this](bool on) {
-    if (!depthSensor_) return;
-    auto& event = depthSensor_->OnUpdateEvent;
-    on ? event.Add<&VelkoraManager::OnDepth>(this) : event.Remove<&VelkoraManager::OnDepth>(this);
-  });
-  apply(color, prevColor, [] { Empty(colorFrame_); }, [this](bool on) {
-    if (!colorSensor_) return;
-    auto& event = colorSensor_->OnUpdateEvent;
-    on ? event.Add<&VelkoraManager::OnColor>(this) : event.Remove<&VelkoraManager::OnColor>(this);
-  });
-  apply(user, prevUser, [] { Empty(userFrame_); }, [this](bool on) {
-    if (!userTracker_) return;
-    auto& event = userTracker_->OnUpdateEvent;
-    on ? event.Add<&VelkoraManager::OnUser>(this) : event.Remove<&VelkoraManager::OnUser>(this);
-  });
+  apply(
+      depth, prevDepth, [] { Empty(depthFrame_); },
+      [this](bool on) {
+        if (!depthSensor_) return;
+        auto& event = depthSensor_->OnUpdateEvent;
+        on ? event.Add<&VelkoraManager::OnDepth>(this)
+           : event.Remove<&VelkoraManager::OnDepth>(this);
+      });
+  apply(
+      color, prevColor, [] { Empty(colorFrame_); },
+      [this](bool on) {
+        if (!colorSensor_) return;
+        auto& event = colorSensor_->OnUpdateEvent;
+        on ? event.Add<&VelkoraManager::OnColor>(this)
+           : event.Remove<&VelkoraManager::OnColor>(this);
+      });
+  apply(
+      user, prevUser, [] { Empty(userFrame_); },
+      [this](bool on) {
+        if (!userTracker_) return;
+        auto& event = userTracker_->OnUpdateEvent;
+        on ? event.Add<&VelkoraManager::OnUser>(this) : event.Remove<&VelkoraManager::OnUser>(this);
+      });
 }
 
 void VelkoraManager::StartVelkora() { VelkoraInit(); }
@@ -185,8 +200,10 @@ void VelkoraManager::CloseUserGen() {
   if (depthSensor_) depthSensor_->OnUpdateEvent.Remove<&VelkoraManager::OnDepth>(this);
   if (colorSensor_) colorSensor_->OnUpdateEvent.Remove<&VelkoraManager::OnColor>(this);
   if (userTracker_) userTracker_->OnUpdateEvent.Remove<&VelkoraManager::OnUser>(this);
-  if (skeletonTracker_) skeletonTracker_->OnSkeletonUpdateEvent.Remove<&VelkoraManager::OnSkeleton>(this);
-  if (gestureRecognizer_) gestureRecognizer_->OnNewGesturesEvent.Remove<&VelkoraManager::OnGestures>(this);
+  if (skeletonTracker_)
+    skeletonTracker_->OnSkeletonUpdateEvent.Remove<&VelkoraManager::OnSkeleton>(this);
+  if (gestureRecognizer_)
+    gestureRecognizer_->OnNewGesturesEvent.Remove<&VelkoraManager::OnGestures>(this);
   if (handTracker_) handTracker_->OnUpdateEvent.Remove<&VelkoraManager::OnHands>(this);
 
   EmptyDataSlots();

@@ -66,7 +66,9 @@ class VelkoraManager : public Behaviour {
   static std::shared_ptr<velkora::ColorSensor> ColorSensor() { return colorSensor_; }
   static std::shared_ptr<velkora::UserTracker> UserTracker() { return userTracker_; }
   static std::shared_ptr<velkora::SkeletonTracker> SkeletonTracker() { return skeletonTracker_; }
-  static std::shared_ptr<velkora::GestureRecognizer> GestureRecognizer() { return gestureRecognizer_; }
+  static std::shared_ptr<velkora::GestureRecognizer> GestureRecognizer() {
+    return gestureRecognizer_;
+  }
   static std::shared_ptr<velkora::HandTracker> HandTracker() { return handTracker_; }
   static std::shared_ptr<velkora::DepthFrame> DepthFrame() { return depthFrame_; }
   static std::shared_ptr<velkora::ColorFrame> ColorFrame() { return colorFrame_; }

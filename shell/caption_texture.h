@@ -13,7 +13,7 @@
 namespace cr {
 
 struct CaptionStyle {
-  int width = 256;   // pixels
+  int width = 256;  // pixels
   int height = 64;
   Color background{0.16f, 0.12f, 0.09f, 1.0f};
   Color foreground = Color::white();

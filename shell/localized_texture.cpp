@@ -16,8 +16,7 @@ void LocalizedTexture::Start() {
 
 void LocalizedTexture::OnDestroy() {
   if (subscribed_ && LanguageManager::HasInstance()) {
-    LanguageManager::Instance().onLanguageChanged.Remove<&LocalizedTexture::OnChangeLanguage>(
-        this);
+    LanguageManager::Instance().onLanguageChanged.Remove<&LocalizedTexture::OnChangeLanguage>(this);
   }
   subscribed_ = false;
 }

@@ -1,8 +1,8 @@
 #include "app/castle-reach/program.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -154,9 +154,9 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
                  "from LC_ALL, LC_MESSAGES or LANG)")
       ->type_name("CODE")
       ->check(LanguageValidator());
-  auto* settings = cli.add_option(
-      "--settings", o.settingsFile,
-      "Settings file (default: $XDG_CONFIG_HOME/castle-reach/settings.json)");
+  auto* settings =
+      cli.add_option("--settings", o.settingsFile,
+                     "Settings file (default: $XDG_CONFIG_HOME/castle-reach/settings.json)");
   settings->type_name("FILE");
   cli.add_flag("--memory-settings", cmd.memorySettings,
                "Start from default settings and keep changes in memory only")
@@ -256,7 +256,8 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
         std::ostream& err) {
   AppOptions& o = cmd.app;
   if (!cmd.seedGiven) o.seed = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
-  if (!cmd.memorySettings && o.settingsFile.empty()) o.settingsFile = Settings::DefaultFile().string();
+  if (!cmd.memorySettings && o.settingsFile.empty())
+    o.settingsFile = Settings::DefaultFile().string();
 
   const SceneEntry* startScene =
       o.scene.empty() ? &scenes.entries().front() : scenes.FindByIndexOrName(o.scene);
@@ -291,8 +292,9 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
 
   const fs::path assets = engine->configAssets().assetsDir();
   if (assets.empty()) {
-    LogWarning("No assets folder found next to the program, in the install prefix or in the "
-               "source tree; config assets will be missing");
+    LogWarning(
+        "No assets folder found next to the program, in the install prefix or in the "
+        "source tree; config assets will be missing");
   } else {
     Log("Assets: {}", assets.string());
   }
@@ -302,9 +304,10 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   if (tracking.has_parent_path()) {
     Log("Tracking engine library: {}", tracking.string());
   } else {
-    LogWarning("Tracking engine library {} not found next to the program or in the install "
-               "prefix; the system loader's search applies",
-               kTrackingEngineLibrary);
+    LogWarning(
+        "Tracking engine library {} not found next to the program or in the install "
+        "prefix; the system loader's search applies",
+        kTrackingEngineLibrary);
   }
   if (script) engine->input().AddSource(script);
 
@@ -317,9 +320,10 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
       // Without a window nothing would show, so an open-ended run gets a bounded one.
       if (o.frames < 0 && o.seconds < 0) {
         o.seconds = kFallbackSeconds;
-        LogWarning("This build has no window; running headless for {:g} simulated seconds "
-                   "(--frames or --seconds change that)",
-                   kFallbackSeconds);
+        LogWarning(
+            "This build has no window; running headless for {:g} simulated seconds "
+            "(--frames or --seconds change that)",
+            kFallbackSeconds);
       } else {
         LogWarning("This build has no window; running headless");
       }
@@ -353,8 +357,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   }
   Log("Stopped after {} frame{} ({:.3f} simulated seconds, {:.3f} wall seconds): {}",
       engine->clock().frameCount, engine->clock().frameCount == 1 ? "" : "s",
-      engine->clock().unscaledTime, outcome.wallSeconds,
-      outcome.stopReason);
+      engine->clock().unscaledTime, outcome.wallSeconds, outcome.stopReason);
   if (engine->errorCount() > 0) {
     LogWarning("{} callbacks threw during the run (see the error lines above)",
                engine->errorCount());

@@ -5,9 +5,9 @@
 // Read "per_behaviour" of BM_FrameOfEmptyUpdates beside "per_call" of
 // BM_PlainVirtualCalls: the loop walks the behaviours whose class has its own Update (here
 // all of them; FixedUpdate and LateUpdate are left empty, so those passes walk nothing) and
-// calls each with a handle and state check, where the plain loop makes the bare call. "heap_growth_bytes" of the churn benchmarks is the live heap after the last frame
-// minus the live heap after the warm-up frames; it should stay near zero however many
-// frames run.
+// calls each with a handle and state check, where the plain loop makes the bare call.
+// "heap_growth_bytes" of the churn benchmarks is the live heap after the last frame minus the live
+// heap after the warm-up frames; it should stay near zero however many frames run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -158,7 +158,8 @@ void BM_InstantiateDestroyChurn(benchmark::State& state) {
     for (Node* node : live) engine.Destroy(*node);
     live.clear();
     for (int i = 0; i < n; ++i) {
-      live.push_back(&engine.Instantiate(coin, Vec3{float(i % 32), 0, float(i / 32)}, Quat{1, 0, 0, 0}));
+      live.push_back(
+          &engine.Instantiate(coin, Vec3{float(i % 32), 0, float(i / 32)}, Quat{1, 0, 0, 0}));
     }
     engine.RunFrame(kFrame);
   };
@@ -168,8 +169,7 @@ void BM_InstantiateDestroyChurn(benchmark::State& state) {
   const size_t after = LiveHeapBytes();
   state.counters["nodes_per_frame"] = n;
   state.counters["live_nodes"] = static_cast<double>(engine.nodeCount());
-  state.counters["heap_growth_bytes"] =
-      static_cast<double>(after) - static_cast<double>(before);
+  state.counters["heap_growth_bytes"] = static_cast<double>(after) - static_cast<double>(before);
 }
 BENCHMARK(BM_InstantiateDestroyChurn)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // A fixed 10 000 frames of 1 000 clones each; CR_BENCH_LONG=1 adds the 100 000-frame run

@@ -35,7 +35,8 @@ void PlayLevel(benchmark::State& state, float startLevel, double frameTime) {
     options.headless = true;
     options.dev = true;
     scenes::CurrentDevOptions().autoWave = true;
-    auto engine = std::make_unique<cr::Engine>(cr::EngineOptions{.seed = 3, .host = cr::HostKind::Editor});
+    auto engine =
+        std::make_unique<cr::Engine>(cr::EngineOptions{.seed = 3, .host = cr::HostKind::Editor});
     for (auto& created : hooks.engineCreated) created(*engine, options);
     scenes::RegisterAll(engine->scenes());
     engine->LoadScene("level");
@@ -52,8 +53,8 @@ void PlayLevel(benchmark::State& state, float startLevel, double frameTime) {
     scenes::CurrentDevOptions() = {};
     state.ResumeTiming();
   }
-  state.counters["game_seconds"] =
-      benchmark::Counter(kGameSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["game_seconds"] = benchmark::Counter(
+      kGameSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Waves 1 and 2 (ground enemies) and wave 3 (monkeys and bombing helicopters), at 60

@@ -40,28 +40,28 @@ using namespace velkora;
 struct Session {
   explicit Session(int people) {
     InstallNativeBinding();
-    Velkora::Init("Simulator.Mode=stepped\nSimulator.People=" + std::to_string(people) + "\n", Velkora::RELEASE);
+    Velkora::Init("Simulator.Mode=stepped\nSimulator.People=" + std::to_string(people) + "\n",
+                  Velkora::RELEASE);
     depth = DepthSensor::Create();
     color = ColorSensor::Create();
     users = UserTracker::Create();
     skeletons = SkeletonTracker::Create();
     hands = HandTracker::Create();
     gestures = GestureRecognizer::Create();
-    depth->OnUpdateEvent += DepthSensor::OnUpdate::FromCallable(this, [this](const std::shared_ptr<DepthFrame>& f) {
-      sink += f->Rows();
-    });
-    color->OnUpdateEvent += ColorSensor::OnUpdate::FromCallable(this, [this](const std::shared_ptr<ColorFrame>& f) {
-      sink += f->Cols();
-    });
-    users->OnUpdateEvent += UserTracker::OnUpdate::FromCallable(this, [this](const std::shared_ptr<UserFrame>& f) {
-      sink += f->NumUsers();
-    });
+    depth->OnUpdateEvent += DepthSensor::OnUpdate::FromCallable(
+        this, [this](const std::shared_ptr<DepthFrame>& f) { sink += f->Rows(); });
+    color->OnUpdateEvent += ColorSensor::OnUpdate::FromCallable(
+        this, [this](const std::shared_ptr<ColorFrame>& f) { sink += f->Cols(); });
+    users->OnUpdateEvent += UserTracker::OnUpdate::FromCallable(
+        this, [this](const std::shared_ptr<UserFrame>& f) { sink += f->NumUsers(); });
     skeletons->OnSkeletonUpdateEvent += SkeletonTracker::OnSkeletonUpdate::FromCallable(
         this, [this](const std::shared_ptr<SkeletonData>& s) { sink += s->NumUsers(); });
     hands->OnUpdateEvent += HandTracker::OnUpdate::FromCallable(
         this, [this](const std::shared_ptr<HandTrackerData>& h) { sink += h->NumUsers(); });
     gestures->OnUpdateEvent += GestureRecognizer::OnUpdate::FromCallable(
-        this, [this](const std::shared_ptr<UserGesturesStateData>& g) { sink += g->NumUsersGesturesStates(); });
+        this, [this](const std::shared_ptr<UserGesturesStateData>& g) {
+          sink += g->NumUsersGesturesStates();
+        });
     Velkora::Run();
   }
   ~Session() {
@@ -110,10 +110,15 @@ void BM_RenderTwoPeople(benchmark::State& state) {
     world.Render({depth.data(), full ? labels.data() : nullptr, full ? colour.data() : nullptr});
     benchmark::ClobberMemory();
   }
-  state.counters["periodRatio"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) / 30.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["periodRatio"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / 30.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RenderTwoPeople)->ArgName("labelsAndColour")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTwoPeople)
+    ->ArgName("labelsAndColour")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Re-reading a live set of 6 skeletons (25 joints each): no allocation when the count holds.
 void BM_ReinitializeSixSkeletons(benchmark::State& state) {

@@ -33,7 +33,8 @@ class Circler : public Behaviour {
   float radius = 1, phase = 0, rate = 1;
   void Update() override {
     phase += rate * Time::deltaTime();
-    transform().SetPosition(center + Vec3(std::cos(phase) * radius, 0.3f, std::sin(phase) * radius));
+    transform().SetPosition(center +
+                            Vec3(std::cos(phase) * radius, 0.3f, std::sin(phase) * radius));
   }
 };
 
@@ -41,7 +42,8 @@ std::shared_ptr<physics::TriangleMesh> Ground(int cells) {
   auto mesh = std::make_shared<physics::TriangleMesh>();
   float step = 2 * kHalf / cells;
   for (int z = 0; z <= cells; ++z) {
-    for (int x = 0; x <= cells; ++x) mesh->vertices.push_back({-kHalf + x * step, 0, -kHalf + z * step});
+    for (int x = 0; x <= cells; ++x)
+      mesh->vertices.push_back({-kHalf + x * step, 0, -kHalf + z * step});
   }
   for (int z = 0; z < cells; ++z) {
     for (int x = 0; x < cells; ++x) {

@@ -33,8 +33,8 @@ void BuildCrowd(Engine& engine) {
   engine.CreateNode("Sun").AddComponent<Light>();
   MaterialPtr materials[kMaterials];
   for (int m = 0; m < kMaterials; ++m) {
-    materials[m] = std::make_shared<Material>("m" + std::to_string(m),
-                                              Color(m / 8.0f, 1 - m / 8.0f, 0.5f));
+    materials[m] =
+        std::make_shared<Material>("m" + std::to_string(m), Color(m / 8.0f, 1 - m / 8.0f, 0.5f));
   }
   const PrimitiveType shapes[] = {PrimitiveType::Cube, PrimitiveType::Sphere,
                                   PrimitiveType::Capsule, PrimitiveType::Cylinder};
@@ -59,7 +59,8 @@ struct Window {
 
   Window() {
     if (!std::getenv("DISPLAY")) xvfb = std::make_unique<test::Xvfb>();
-    window = GlWindow::Open({.width = 1280, .height = 720, .title = "bench", .hidden = true}, &error);
+    window =
+        GlWindow::Open({.width = 1280, .height = 720, .title = "bench", .hidden = true}, &error);
     if (window) renderer = GlRenderer::Create(&error);
   }
   ~Window() {

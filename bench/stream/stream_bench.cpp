@@ -48,14 +48,18 @@ std::shared_ptr<SkeletonData> SixUsers(uint64_t timestamp) {
 // Three people as filled ellipses with arms: long runs per row, as a body mask gives.
 std::shared_ptr<UserFrame> RealisticLabels() {
   std::vector<uint16_t> labels(static_cast<size_t>(kRows * kCols), 0);
-  const struct { float cx, cy, rx, ry; uint16_t label; } people[] = {
-      {160, 260, 60, 200, 1}, {330, 250, 55, 190, 2}, {500, 270, 65, 180, 3}};
+  const struct {
+    float cx, cy, rx, ry;
+    uint16_t label;
+  } people[] = {{160, 260, 60, 200, 1}, {330, 250, 55, 190, 2}, {500, 270, 65, 180, 3}};
   for (int y = 0; y < kRows; ++y) {
     for (int x = 0; x < kCols; ++x) {
       for (const auto& p : people) {
-        const float dx = (static_cast<float>(x) - p.cx) / p.rx, dy = (static_cast<float>(y) - p.cy) / p.ry;
+        const float dx = (static_cast<float>(x) - p.cx) / p.rx,
+                    dy = (static_cast<float>(y) - p.cy) / p.ry;
         const bool body = dx * dx + dy * dy <= 1.0f;
-        const bool arm = std::abs(static_cast<float>(y) - (p.cy - 80)) < 12 && std::abs(static_cast<float>(x) - p.cx) < 2 * p.rx;
+        const bool arm = std::abs(static_cast<float>(y) - (p.cy - 80)) < 12 &&
+                         std::abs(static_cast<float>(x) - p.cx) < 2 * p.rx;
         if (body || arm) labels[static_cast<size_t>(y * kCols + x)] = p.label;
       }
     }
@@ -67,7 +71,8 @@ std::shared_ptr<UserFrame> RealisticLabels() {
 
 std::shared_ptr<DepthFrame> DepthImage() {
   std::vector<uint16_t> depth(static_cast<size_t>(kRows * kCols));
-  for (size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<uint16_t>(800 + (i * 2654435761u) % 3000);
+  for (size_t i = 0; i < depth.size(); ++i)
+    depth[i] = static_cast<uint16_t>(800 + (i * 2654435761u) % 3000);
   return std::make_shared<DepthFrame>(kRows, kCols, 0, 1, depth);
 }
 
@@ -239,7 +244,10 @@ void BM_LoopbackSendToSkeletonEvent(benchmark::State& state) {
   ResetSensorBoxSettings();
   Velkora::Reset();
 }
-BENCHMARK(BM_LoopbackSendToSkeletonEvent)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_LoopbackSendToSkeletonEvent)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 }  // namespace
 }  // namespace velkora

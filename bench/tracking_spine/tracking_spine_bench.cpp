@@ -29,7 +29,8 @@ constexpr int kUsers = 6;
 
 void ConfigureScript(velkora::testing::Script& script) {
   script.users = kUsers;
-  script.gestures = {{1, velkora::GestureType::GestureWaving}, {2, velkora::GestureType::GesturePush}};
+  script.gestures = {{1, velkora::GestureType::GestureWaving},
+                     {2, velkora::GestureType::GesturePush}};
 }
 
 void ResetStatics() {
@@ -109,7 +110,9 @@ void BM_ScriptedUpdateOnly(benchmark::State& state) {
     user->OnUpdateEvent.Add<&Sink::User>(&sink);
     hands->OnUpdateEvent.Add<&Sink::Hands>(&sink);
     gesture->OnNewGesturesEvent.Add(velkora::GestureRecognizer::OnNewGestures::FromCallable(
-        &sink, [&sink](const std::shared_ptr<velkora::GestureData>& d) { sink.users += d->NumGestures(); }));
+        &sink, [&sink](const std::shared_ptr<velkora::GestureData>& d) {
+          sink.users += d->NumGestures();
+        }));
     for (auto _ : state) {
       velkora::Velkora::Update();
     }

@@ -1,7 +1,6 @@
 #include "platform/android/android.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -117,14 +116,25 @@ void Answer(const StandInSettings& settings, VelkoraSdkCallback& callback) {
       }
       return;
     }
-    case InitAnswer::Ok: callback.onInitSuccess(Context{&HostActivity()}); return;
-    case InitAnswer::ManagerNotInstalled: callback.onInitFailure(1); return;
-    case InitAnswer::ResourcesNotInstalled: callback.onInitFailure(2); return;
-    case InitAnswer::ServiceError: callback.onInitFailure(3); return;
-    case InitAnswer::NotSupported: callback.onInitFailure(4); return;
+    case InitAnswer::Ok:
+      callback.onInitSuccess(Context{&HostActivity()});
+      return;
+    case InitAnswer::ManagerNotInstalled:
+      callback.onInitFailure(1);
+      return;
+    case InitAnswer::ResourcesNotInstalled:
+      callback.onInitFailure(2);
+      return;
+    case InitAnswer::ServiceError:
+      callback.onInitFailure(3);
+      return;
+    case InitAnswer::NotSupported:
+      callback.onInitFailure(4);
+      return;
     case InitAnswer::NoJavaClass:
     case InitAnswer::NoActivity:
-    case InitAnswer::NoAnswer: return;
+    case InitAnswer::NoAnswer:
+      return;
   }
 }
 
@@ -142,7 +152,8 @@ void SdkInit(std::shared_ptr<VelkoraSdkCallback> callback) {
     JavaSide& s = Side();
     {
       std::unique_lock wait(s.mutex);
-      if (s.wake.wait_for(wait, stop, settings.delay, [] { return false; }) || stop.stop_requested()) {
+      if (s.wake.wait_for(wait, stop, settings.delay, [] { return false; }) ||
+          stop.stop_requested()) {
         return;
       }
     }

@@ -41,7 +41,8 @@ inline constexpr const char* kReadExternalStorage = "android.permission.READ_EXT
 inline constexpr const char* kAccessCoarseLocation = "android.permission.ACCESS_COARSE_LOCATION";
 
 inline constexpr const char* kVelkoraSdkClass = "com.qmr.velkora.sdk.Velkora";
-inline constexpr const char* kVelkoraCallbackInterface = "com.qmr.velkora.sdk.Velkora$VelkoraCallback";
+inline constexpr const char* kVelkoraCallbackInterface =
+    "com.qmr.velkora.sdk.Velkora$VelkoraCallback";
 
 namespace Permission {
 bool HasUserAuthorizedPermission(std::string_view permission);

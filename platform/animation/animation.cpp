@@ -138,14 +138,16 @@ void AnimationController::Awake() {
 }
 
 void AnimationController::AddState(std::string name, ClipRef clip, float stateSpeed) {
-  if (FindState(name)) throw std::invalid_argument("AnimationController: state \"" + name + "\" exists");
+  if (FindState(name))
+    throw std::invalid_argument("AnimationController: state \"" + name + "\" exists");
   states_.push_back(State{std::move(name), std::move(clip), stateSpeed});
   if (defaultState_.empty()) defaultState_ = states_.front().name;
   if (current_ < 0 && awake()) Enter(states_.front(), 0);
 }
 
 void AnimationController::SetDefaultState(std::string_view name) {
-  if (!FindState(name)) throw std::invalid_argument("AnimationController: no state \"" + std::string(name) + "\"");
+  if (!FindState(name))
+    throw std::invalid_argument("AnimationController: no state \"" + std::string(name) + "\"");
   defaultState_ = std::string(name);
 }
 
@@ -182,39 +184,53 @@ const AnimationController::Parameter* AnimationController::FindParam(std::string
   return nullptr;
 }
 
-AnimationController::Parameter* AnimationController::Param(std::string_view name, ParameterType type) {
+AnimationController::Parameter* AnimationController::Param(std::string_view name,
+                                                           ParameterType type) {
   for (Parameter& p : params_) {
     if (p.name == name) return &p;
   }
   // An unknown parameter is added, with one warning, so a scene that forgot it still runs.
   if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
     warned_.emplace_back(name);
-    LogWarning("{}/AnimationController: parameter \"{}\" does not exist; added", node().name(), name);
+    LogWarning("{}/AnimationController: parameter \"{}\" does not exist; added", node().name(),
+               name);
   }
   params_.push_back(Parameter{std::string(name), type, 0});
   return &params_.back();
 }
 
-void AnimationController::SetBool(std::string_view n, bool v) { Param(n, ParameterType::Bool)->value = v ? 1.0f : 0.0f; }
+void AnimationController::SetBool(std::string_view n, bool v) {
+  Param(n, ParameterType::Bool)->value = v ? 1.0f : 0.0f;
+}
 bool AnimationController::GetBool(std::string_view n) const {
   const Parameter* p = FindParam(n);
   return p && p->value != 0.0f;
 }
-void AnimationController::SetInteger(std::string_view n, int v) { Param(n, ParameterType::Int)->value = static_cast<float>(v); }
+void AnimationController::SetInteger(std::string_view n, int v) {
+  Param(n, ParameterType::Int)->value = static_cast<float>(v);
+}
 int AnimationController::GetInteger(std::string_view n) const {
   const Parameter* p = FindParam(n);
   return p ? static_cast<int>(p->value) : 0;
 }
-void AnimationController::SetFloat(std::string_view n, float v) { Param(n, ParameterType::Float)->value = v; }
+void AnimationController::SetFloat(std::string_view n, float v) {
+  Param(n, ParameterType::Float)->value = v;
+}
 float AnimationController::GetFloat(std::string_view n) const {
   const Parameter* p = FindParam(n);
   return p ? p->value : 0.0f;
 }
-void AnimationController::SetTrigger(std::string_view n) { Param(n, ParameterType::Trigger)->value = 1.0f; }
-void AnimationController::ResetTrigger(std::string_view n) { Param(n, ParameterType::Trigger)->value = 0.0f; }
+void AnimationController::SetTrigger(std::string_view n) {
+  Param(n, ParameterType::Trigger)->value = 1.0f;
+}
+void AnimationController::ResetTrigger(std::string_view n) {
+  Param(n, ParameterType::Trigger)->value = 0.0f;
+}
 bool AnimationController::HasParameter(std::string_view n) const { return FindParam(n) != nullptr; }
 
-bool AnimationController::HasState(std::string_view state) const { return FindState(state) != nullptr; }
+bool AnimationController::HasState(std::string_view state) const {
+  return FindState(state) != nullptr;
+}
 
 float AnimationController::StateSpeed(std::string_view state) const {
   const State* s = FindState(state);
@@ -262,12 +278,24 @@ bool AnimationController::ConditionsHold(const StateTransition& t) const {
     float v = p ? p->value : 0.0f;
     bool ok = false;
     switch (c.mode) {
-      case ConditionMode::If: ok = v != 0.0f; break;
-      case ConditionMode::IfNot: ok = v == 0.0f; break;
-      case ConditionMode::Greater: ok = v > c.threshold; break;
-      case ConditionMode::Less: ok = v < c.threshold; break;
-      case ConditionMode::Equals: ok = v == c.threshold; break;
-      case ConditionMode::NotEqual: ok = v != c.threshold; break;
+      case ConditionMode::If:
+        ok = v != 0.0f;
+        break;
+      case ConditionMode::IfNot:
+        ok = v == 0.0f;
+        break;
+      case ConditionMode::Greater:
+        ok = v > c.threshold;
+        break;
+      case ConditionMode::Less:
+        ok = v < c.threshold;
+        break;
+      case ConditionMode::Equals:
+        ok = v == c.threshold;
+        break;
+      case ConditionMode::NotEqual:
+        ok = v != c.threshold;
+        break;
     }
     if (!ok) return false;
   }
@@ -398,8 +426,10 @@ void AnimationSystem::Animate(Engine& engine, float deltaTime) {
     Component* c = animated_[i].Get();
     if (!c || !c->isActiveAndEnabled()) continue;
     engine.Guard(*c, [&] {
-      if (auto* ctl = dynamic_cast<AnimationController*>(c)) ctl->Advance(deltaTime);
-      else if (auto* p = dynamic_cast<AnimationPlayer*>(c)) p->Advance(deltaTime);
+      if (auto* ctl = dynamic_cast<AnimationController*>(c))
+        ctl->Advance(deltaTime);
+      else if (auto* p = dynamic_cast<AnimationPlayer*>(c))
+        p->Advance(deltaTime);
     });
   }
 }

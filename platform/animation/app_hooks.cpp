@@ -5,7 +5,8 @@
 namespace cr::animation {
 
 void InstallAppHooks(cr::AppHooks& hooks) {
-  hooks.engineCreated.push_back([](Engine& engine, const AppOptions&) { AnimationSystem::Of(engine); });
+  hooks.engineCreated.push_back(
+      [](Engine& engine, const AppOptions&) { AnimationSystem::Of(engine); });
 }
 
 }  // namespace cr::animation

@@ -30,7 +30,9 @@ class AudioClip {
   int channels = 1;              // 1 or 2, interleaved
   std::vector<int16_t> samples;  // frames * channels
 
-  size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+  size_t frames() const {
+    return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+  }
   float length() const;  // seconds
 
   // Reads a RIFF WAVE file of 8- or 16-bit PCM, one or two channels; null and the reason
@@ -52,8 +54,8 @@ class AudioSource : public Component {
   CR_TYPE_NAME(AudioSource)
  public:
   AudioClipRef clip;
-  float volume = 1.0f;       // 0..1
-  float pitch = 1.0f;        // playback rate
+  float volume = 1.0f;  // 0..1
+  float pitch = 1.0f;   // playback rate
   bool loop = false;
   bool playOnAwake = false;
   float spatialBlend = 0.0f;  // 0: plain stereo, 1: placed at the node in 3D
@@ -61,8 +63,8 @@ class AudioSource : public Component {
   float maxDistance = 500.0f;
   bool mute = false;
 
-  void Play();               // the clip from its start
-  void Stop();               // the clip and every one-shot
+  void Play();  // the clip from its start
+  void Stop();  // the clip and every one-shot
   void Pause();
   void UnPause();
   // Plays a clip once on top of whatever plays, at volume × the source's volume.

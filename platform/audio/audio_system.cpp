@@ -105,7 +105,8 @@ void AudioSystem::Play(AudioSource& source) {
   v->main = true;
   v->loop = source.loop;
   if (voices_.size() >= kMaxVoices) {
-    auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const auto& x) { return !x->main; });
+    auto oldest =
+        std::find_if(voices_.begin(), voices_.end(), [](const auto& x) { return !x->main; });
     if (oldest != voices_.end()) {
       if (device_) device_->DeleteSource((*oldest)->source);
       voices_.erase(oldest);
@@ -126,7 +127,8 @@ void AudioSystem::PlayOneShot(AudioSource& source, const AudioClipRef& clip, flo
   }
   if (!source.isActiveAndEnabled()) return;
   if (voices_.size() >= kMaxVoices) {
-    auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const auto& x) { return !x->main; });
+    auto oldest =
+        std::find_if(voices_.begin(), voices_.end(), [](const auto& x) { return !x->main; });
     if (oldest == voices_.end()) return;
     if (device_) device_->DeleteSource((*oldest)->source);
     voices_.erase(oldest);
@@ -177,7 +179,8 @@ float AudioSystem::Time(const AudioSource& source) const {
 }
 
 void AudioSystem::ListenerChanged(AudioListener& listener, bool enabled) {
-  std::erase_if(listeners_, [&](const Ref<AudioListener>& r) { return !r || r.Get() == &listener; });
+  std::erase_if(listeners_,
+                [&](const Ref<AudioListener>& r) { return !r || r.Get() == &listener; });
   if (enabled) listeners_.emplace_back(&listener);
   if (listeners_.size() > 1 && !warnedListeners_) {
     warnedListeners_ = true;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr size_t kMaxWavBytes = 64u << 20;
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t ReadU32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -37,7 +39,8 @@ float AudioClip::length() const {
   return sampleRate > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate) : 0.0f;
 }
 
-std::shared_ptr<AudioClip> AudioClip::ParseWav(const std::vector<uint8_t>& bytes, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::ParseWav(const std::vector<uint8_t>& bytes,
+                                               std::string* error) {
   if (bytes.size() > kMaxWavBytes) return Fail(error, "file too large");
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
@@ -87,7 +90,8 @@ std::shared_ptr<AudioClip> AudioClip::ParseWav(const std::vector<uint8_t>& bytes
   return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
+                                              std::string* error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Fail(error, "cannot open " + file.string());
   in.seekg(0, std::ios::end);
@@ -95,7 +99,8 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
   if (size < 0 || static_cast<uint64_t>(size) > kMaxWavBytes) return Fail(error, "file too large");
   in.seekg(0);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return Fail(error, "cannot read " + file.string());
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    return Fail(error, "cannot read " + file.string());
   auto clip = ParseWav(bytes, error);
   if (clip) clip->name = file.stem().string();
   return clip;

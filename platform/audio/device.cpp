@@ -85,7 +85,8 @@ uint32_t AudioSystem::Device::Buffer(const AudioClipRef& clip) {
   return buffer;
 }
 
-void AudioSystem::Device::Start(uint32_t source, const AudioClipRef& clip, bool loop, float offset) {
+void AudioSystem::Device::Start(uint32_t source, const AudioClipRef& clip, bool loop,
+                                float offset) {
   if (source == 0 || !clip || clip->frames() == 0) return;
   ALuint buffer = Buffer(clip);
   if (buffer == 0) return;

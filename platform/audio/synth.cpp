@@ -78,8 +78,8 @@ class Mix {
 }  // namespace
 
 const std::vector<std::string>& EffectNames() {
-  static const std::vector<std::string> names = {"hit",   "miss",          "coin",    "shot",
-                                                 "explosion", "castle_damage", "placing", "game_over"};
+  static const std::vector<std::string> names = {
+      "hit", "miss", "coin", "shot", "explosion", "castle_damage", "placing", "game_over"};
   return names;
 }
 

@@ -32,7 +32,9 @@ class Delegate<R(Args...)> {
     Delegate d;
     d.target_ = target;
     d.stub_ = reinterpret_cast<const void*>(&MethodStub<T, Method>);
-    d.call_ = [target](Args... args) -> R { return (target->*Method)(std::forward<Args>(args)...); };
+    d.call_ = [target](Args... args) -> R {
+      return (target->*Method)(std::forward<Args>(args)...);
+    };
     return d;
   }
 
@@ -83,7 +85,10 @@ class Event {
   // Adds a handler; the same handler added twice is called twice (as multicast lists do).
   void Add(Handler handler) {
     // A copy per attempt: a lost compare-and-swap runs the change again on a fresh list.
-    Update([&](List& list) { list.push_back(handler); return true; });
+    Update([&](List& list) {
+      list.push_back(handler);
+      return true;
+    });
   }
 
   // Removes the last added copy of an equal handler; returns false when none was there.
@@ -109,12 +114,22 @@ class Event {
   void Clear() { list_.store(std::make_shared<const List>()); }
 
   template <auto Method, class T>
-  void Add(T* target) { Add(Handler::template Bind<Method>(target)); }
+  void Add(T* target) {
+    Add(Handler::template Bind<Method>(target));
+  }
   template <auto Method, class T>
-  bool Remove(T* target) { return Remove(Handler::template Bind<Method>(target)); }
+  bool Remove(T* target) {
+    return Remove(Handler::template Bind<Method>(target));
+  }
 
-  Event& operator+=(Handler handler) { Add(std::move(handler)); return *this; }
-  Event& operator-=(const Handler& handler) { Remove(handler); return *this; }
+  Event& operator+=(Handler handler) {
+    Add(std::move(handler));
+    return *this;
+  }
+  Event& operator-=(const Handler& handler) {
+    Remove(handler);
+    return *this;
+  }
 
   bool Empty() const { return list_.load()->empty(); }
   size_t Count() const { return list_.load()->size(); }

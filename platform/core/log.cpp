@@ -1,11 +1,12 @@
 #include "platform/core/log.h"
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+
 #include "platform/core/atomic_shared.h"
 
 namespace cr {
@@ -13,11 +14,16 @@ namespace {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return spdlog::level::debug;
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warning: return spdlog::level::warn;
-    case LogLevel::Error: return spdlog::level::err;
-    case LogLevel::Off: return spdlog::level::off;
+    case LogLevel::Debug:
+      return spdlog::level::debug;
+    case LogLevel::Info:
+      return spdlog::level::info;
+    case LogLevel::Warning:
+      return spdlog::level::warn;
+    case LogLevel::Error:
+      return spdlog::level::err;
+    case LogLevel::Off:
+      return spdlog::level::off;
   }
   return spdlog::level::info;
 }
@@ -25,10 +31,14 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
 LogLevel FromSpd(spdlog::level::level_enum level) {
   switch (level) {
     case spdlog::level::trace:
-    case spdlog::level::debug: return LogLevel::Debug;
-    case spdlog::level::info: return LogLevel::Info;
-    case spdlog::level::warn: return LogLevel::Warning;
-    default: return LogLevel::Error;
+    case spdlog::level::debug:
+      return LogLevel::Debug;
+    case spdlog::level::info:
+      return LogLevel::Info;
+    case spdlog::level::warn:
+      return LogLevel::Warning;
+    default:
+      return LogLevel::Error;
   }
 }
 
@@ -67,7 +77,7 @@ Registry& Reg() {
 
 bool ParseLogLevel(std::string_view text, LogLevel& out) {
   static constexpr std::pair<std::string_view, LogLevel> kNames[] = {
-      {"debug", LogLevel::Debug}, {"info", LogLevel::Info}, {"warning", LogLevel::Warning},
+      {"debug", LogLevel::Debug},  {"info", LogLevel::Info},   {"warning", LogLevel::Warning},
       {"warn", LogLevel::Warning}, {"error", LogLevel::Error}, {"off", LogLevel::Off}};
   for (const auto& [name, level] : kNames) {
     if (name == text) {
@@ -161,8 +171,8 @@ bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0;
 
 size_t LogCapture::Count(std::string_view text) const {
   auto lines = sink_->Snapshot();
-  return static_cast<size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const CapturedLine& l) { return l.text == text; }));
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                           [&](const CapturedLine& l) { return l.text == text; }));
 }
 
 void LogCapture::Clear() { sink_->Clear(); }

@@ -65,9 +65,9 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<CapturedLine> Lines() const;
-  std::vector<std::string> Texts() const;            // every line's text
+  std::vector<std::string> Texts() const;                // every line's text
   std::vector<std::string> Texts(LogLevel level) const;  // lines of one level
-  bool Contains(std::string_view text) const;        // a line equal to text
+  bool Contains(std::string_view text) const;            // a line equal to text
   size_t Count(std::string_view text) const;
   void Clear();
 

@@ -9,10 +9,14 @@ namespace cr {
 
 std::string_view HostKindName(HostKind kind) {
   switch (kind) {
-    case HostKind::Desktop: return "Desktop";
-    case HostKind::Editor: return "Editor";
-    case HostKind::Android: return "Android";
-    case HostKind::IPhone: return "IPhone";
+    case HostKind::Desktop:
+      return "Desktop";
+    case HostKind::Editor:
+      return "Editor";
+    case HostKind::Android:
+      return "Android";
+    case HostKind::IPhone:
+      return "IPhone";
   }
   return "Desktop";
 }
@@ -24,13 +28,20 @@ struct LanguageCode {
   std::string_view name;
 };
 constexpr LanguageCode kLanguages[] = {
-    {"en", SystemLanguage::English, "English"},    {"ru", SystemLanguage::Russian, "Russian"},
-    {"de", SystemLanguage::German, "German"},      {"fr", SystemLanguage::French, "French"},
-    {"es", SystemLanguage::Spanish, "Spanish"},    {"it", SystemLanguage::Italian, "Italian"},
-    {"pt", SystemLanguage::Portuguese, "Portuguese"}, {"zh", SystemLanguage::Chinese, "Chinese"},
-    {"ja", SystemLanguage::Japanese, "Japanese"},  {"ko", SystemLanguage::Korean, "Korean"},
-    {"pl", SystemLanguage::Polish, "Polish"},      {"uk", SystemLanguage::Ukrainian, "Ukrainian"},
-    {"tr", SystemLanguage::Turkish, "Turkish"},    {"nl", SystemLanguage::Dutch, "Dutch"},
+    {"en", SystemLanguage::English, "English"},
+    {"ru", SystemLanguage::Russian, "Russian"},
+    {"de", SystemLanguage::German, "German"},
+    {"fr", SystemLanguage::French, "French"},
+    {"es", SystemLanguage::Spanish, "Spanish"},
+    {"it", SystemLanguage::Italian, "Italian"},
+    {"pt", SystemLanguage::Portuguese, "Portuguese"},
+    {"zh", SystemLanguage::Chinese, "Chinese"},
+    {"ja", SystemLanguage::Japanese, "Japanese"},
+    {"ko", SystemLanguage::Korean, "Korean"},
+    {"pl", SystemLanguage::Polish, "Polish"},
+    {"uk", SystemLanguage::Ukrainian, "Ukrainian"},
+    {"tr", SystemLanguage::Turkish, "Turkish"},
+    {"nl", SystemLanguage::Dutch, "Dutch"},
 };
 }  // namespace
 

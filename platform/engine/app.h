@@ -14,8 +14,21 @@ enum class HostKind { Desktop, Editor, Android, IPhone };
 std::string_view HostKindName(HostKind kind);
 
 enum class SystemLanguage {
-  Unknown, English, Russian, German, French, Spanish, Italian, Portuguese, Chinese,
-  Japanese, Korean, Polish, Ukrainian, Turkish, Dutch
+  Unknown,
+  English,
+  Russian,
+  German,
+  French,
+  Spanish,
+  Italian,
+  Portuguese,
+  Chinese,
+  Japanese,
+  Korean,
+  Polish,
+  Ukrainian,
+  Turkish,
+  Dutch
 };
 // From a locale string such as "ru_RU.UTF-8" or "en"; Unknown for "C", "POSIX" or others.
 SystemLanguage LanguageFromLocale(std::string_view locale);
@@ -32,7 +45,7 @@ class Engine;
 struct ApplicationState {
   HostKind host = HostKind::Desktop;
   SystemLanguage language = SystemLanguage::English;
-  int targetFrameRate = -1;      // -1: as fast as the host allows (headless) / vsync
+  int targetFrameRate = -1;  // -1: as fast as the host allows (headless) / vsync
   bool runInBackground = false;
   int sleepTimeout = kSleepSystemSetting;
   bool quitRequested = false;

@@ -41,13 +41,13 @@ class FrameHost {
 struct AppOptions {
   bool headless = false;
   bool dev = false;
-  long frames = -1;         // -1: no frame limit
-  double seconds = -1;      // simulated seconds; -1: no limit
+  long frames = -1;     // -1: no frame limit
+  double seconds = -1;  // simulated seconds; -1: no limit
   double frameTime = 1.0 / 60.0;
   unsigned long long seed = 0;
-  std::string scene;        // index or name; empty: the first scene
-  std::string language;     // language code ("en", "ru"); empty: the system's language
-  std::string settingsFile; // empty: settings in memory only
+  std::string scene;         // index or name; empty: the first scene
+  std::string language;      // language code ("en", "ru"); empty: the system's language
+  std::string settingsFile;  // empty: settings in memory only
 };
 
 struct AppHooks {

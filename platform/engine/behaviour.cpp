@@ -26,8 +26,7 @@ void Behaviour::RegisterMessage(std::string name, std::function<void()> handler)
   messages_[std::move(name)] = [h = std::move(handler)](const MessageArg&) { h(); };
 }
 
-void Behaviour::RegisterMessage(std::string name,
-                                std::function<void(const MessageArg&)> handler) {
+void Behaviour::RegisterMessage(std::string name, std::function<void(const MessageArg&)> handler) {
   messages_[std::move(name)] = std::move(handler);
 }
 

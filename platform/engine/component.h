@@ -79,10 +79,14 @@ class Component : public Object {
   virtual std::string_view TypeName() const;
 
   // Shortcuts to the node's component queries (defined in node.h).
-  template <class T> T* GetComponent() const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
 
   // Lifecycle hooks (see above). Public so tests and subclasses can call them plainly;
   // the engine is the one that calls them in a running scene.
@@ -107,9 +111,9 @@ class Component : public Object {
 
 // Names a component class for log lines and singleton nodes:
 //   class Castle : public cr::Behaviour { CR_TYPE_NAME(Castle) ... };
-#define CR_TYPE_NAME(Class)                                     \
- public:                                                        \
-  static constexpr std::string_view kTypeName = #Class;         \
+#define CR_TYPE_NAME(Class)                             \
+ public:                                                \
+  static constexpr std::string_view kTypeName = #Class; \
   std::string_view TypeName() const override { return kTypeName; }
 
 }  // namespace cr

@@ -20,7 +20,9 @@ bool SafeRelative(std::string_view name) {
 }
 }  // namespace
 
-fs::path ConfigAssets::Path(std::string_view relative) const { return dir_ / std::string(relative); }
+fs::path ConfigAssets::Path(std::string_view relative) const {
+  return dir_ / std::string(relative);
+}
 
 std::optional<nlohmann::json> ConfigAssets::Load(std::string_view name) const {
   if (!SafeRelative(name)) {

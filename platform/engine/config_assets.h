@@ -6,11 +6,10 @@
 // prefix, or in the source tree; a test may point the engine at any folder.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace cr {
 

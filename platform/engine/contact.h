@@ -33,9 +33,9 @@ struct ContactPoint {
 // What a behaviour learns about a solid contact. Handles read as empty if the other object
 // is destroyed meanwhile.
 struct Collision {
-  Ref<Node> node;                 // the other node
-  Ref<ColliderBase> collider;     // the other collider
-  Ref<Component> rigidbody;       // the other rigid body, if any
+  Ref<Node> node;              // the other node
+  Ref<ColliderBase> collider;  // the other collider
+  Ref<Component> rigidbody;    // the other rigid body, if any
   Vec3 relativeVelocity{0, 0, 0};
   Vec3 impulse{0, 0, 0};
   std::vector<ContactPoint> contacts;
@@ -44,8 +44,12 @@ struct Collision {
 };
 
 enum class ContactKind {
-  TriggerEnter, TriggerStay, TriggerExit,
-  CollisionEnter, CollisionStay, CollisionExit
+  TriggerEnter,
+  TriggerStay,
+  TriggerExit,
+  CollisionEnter,
+  CollisionStay,
+  CollisionExit
 };
 
 }  // namespace cr

@@ -17,15 +17,17 @@ struct KeyNameEntry {
 const std::vector<KeyNameEntry>& KeyNames() {
   static const std::vector<KeyNameEntry> names = [] {
     std::vector<KeyNameEntry> v = {
-        {Key::Escape, "Escape"}, {Key::Space, "Space"}, {Key::Return, "Return"},
-        {Key::Tab, "Tab"}, {Key::Backspace, "Backspace"}, {Key::Delete, "Delete"},
-        {Key::LeftShift, "LeftShift"}, {Key::RightShift, "RightShift"},
+        {Key::Escape, "Escape"},           {Key::Space, "Space"},
+        {Key::Return, "Return"},           {Key::Tab, "Tab"},
+        {Key::Backspace, "Backspace"},     {Key::Delete, "Delete"},
+        {Key::LeftShift, "LeftShift"},     {Key::RightShift, "RightShift"},
         {Key::LeftControl, "LeftControl"}, {Key::RightControl, "RightControl"},
-        {Key::LeftAlt, "LeftAlt"}, {Key::RightAlt, "RightAlt"},
-        {Key::UpArrow, "UpArrow"}, {Key::DownArrow, "DownArrow"},
-        {Key::LeftArrow, "LeftArrow"}, {Key::RightArrow, "RightArrow"}};
-    static const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        {Key::LeftAlt, "LeftAlt"},         {Key::RightAlt, "RightAlt"},
+        {Key::UpArrow, "UpArrow"},         {Key::DownArrow, "DownArrow"},
+        {Key::LeftArrow, "LeftArrow"},     {Key::RightArrow, "RightArrow"}};
+    static const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                    "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                    "S", "T", "U", "V", "W", "X", "Y", "Z"};
     for (int i = 0; i < 26; ++i) {
       v.push_back({static_cast<Key>(static_cast<int>(Key::A) + i), letters[i]});
     }
@@ -34,7 +36,7 @@ const std::vector<KeyNameEntry>& KeyNames() {
     for (int i = 0; i < 10; ++i) {
       v.push_back({static_cast<Key>(static_cast<int>(Key::Alpha0) + i), digits[i]});
     }
-    static const char* fkeys[] = {"F1", "F2", "F3", "F4", "F5", "F6",
+    static const char* fkeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                   "F7", "F8", "F9", "F10", "F11", "F12"};
     for (int i = 0; i < 12; ++i) {
       v.push_back({static_cast<Key>(static_cast<int>(Key::F1) + i), fkeys[i]});
@@ -137,10 +139,12 @@ bool InputState::GetKeyUp(Key key) const {
   return key > Key::None && key < Key::Count && up_[static_cast<size_t>(key)];
 }
 bool InputState::anyKey() const {
-  return held_.any() || std::any_of(buttonHeld_.begin(), buttonHeld_.end(), [](bool b) { return b; });
+  return held_.any() ||
+         std::any_of(buttonHeld_.begin(), buttonHeld_.end(), [](bool b) { return b; });
 }
 bool InputState::anyKeyDown() const {
-  return down_.any() || std::any_of(buttonDown_.begin(), buttonDown_.end(), [](bool b) { return b; });
+  return down_.any() ||
+         std::any_of(buttonDown_.begin(), buttonDown_.end(), [](bool b) { return b; });
 }
 bool InputState::GetMouseButton(int b) const {
   return b >= 0 && b < kButtons && buttonHeld_[static_cast<size_t>(b)];
@@ -203,7 +207,9 @@ bool ScriptedInput::Parse(std::string_view text) {
     std::istringstream words(line);
     int64_t frame = 0;
     std::string verb;
-    if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
+    if (line.find_first_not_of(" \t\r") == std::string::npos ||
+        line[line.find_first_not_of(" \t")] == '#')
+      continue;
     if (!(words >> frame >> verb) || frame < 0) {
       LogError("input script: cannot read line '{}'", line);
       ok = false;
@@ -236,7 +242,10 @@ bool ScriptedInput::Parse(std::string_view text) {
         ok = false;
         continue;
       }
-      if (verb == "pointer") Pointer({x, y}, frame); else PointerDelta({x, y}, frame);
+      if (verb == "pointer")
+        Pointer({x, y}, frame);
+      else
+        PointerDelta({x, y}, frame);
     } else {
       LogError("input script: unknown action in line '{}'", line);
       ok = false;

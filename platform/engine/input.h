@@ -20,12 +20,70 @@ namespace cr {
 
 enum class Key : uint16_t {
   None = 0,
-  Escape, Space, Return, Tab, Backspace, Delete,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-  UpArrow, DownArrow, LeftArrow, RightArrow,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Escape,
+  Space,
+  Return,
+  Tab,
+  Backspace,
+  Delete,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  UpArrow,
+  DownArrow,
+  LeftArrow,
+  RightArrow,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
@@ -49,8 +107,8 @@ class InputState {
   // ---- feeding (any time; takes effect at the next step 2)
   void QueueKey(Key key, bool down);
   void QueueButton(int button, bool down);
-  void QueuePointer(Vec2 position);          // pixels, origin bottom left
-  void QueuePointerDelta(Vec2 delta);        // raw motion for the "Mouse X/Y" axes
+  void QueuePointer(Vec2 position);    // pixels, origin bottom left
+  void QueuePointerDelta(Vec2 delta);  // raw motion for the "Mouse X/Y" axes
 
   // ---- reading (this frame)
   bool GetKey(Key key) const;

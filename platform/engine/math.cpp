@@ -224,13 +224,14 @@ Quat SlerpUnclamped(Quat a, Quat b, float t) {
     b = -b;
     d = -d;
   }
-  if (d > 0.9995f) return glm::normalize(Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t,
-                                              a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
+  if (d > 0.9995f)
+    return glm::normalize(Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+                               a.z + (b.z - a.z) * t));
   float theta = std::acos(Clamp(d, -1.0f, 1.0f));
   float s = std::sin(theta);
   float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
-  return glm::normalize(Quat(wa * a.w + wb * b.w, wa * a.x + wb * b.x, wa * a.y + wb * b.y,
-                             wa * a.z + wb * b.z));
+  return glm::normalize(
+      Quat(wa * a.w + wb * b.w, wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z));
 }
 Quat Slerp(Quat a, Quat b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
 

@@ -38,7 +38,7 @@ inline const Quat kIdentity{1, 0, 0, 0};
 // ---- scalars
 float Clamp(float value, float min, float max);
 float Clamp01(float value);
-float Lerp(float a, float b, float t);          // t clamped to 0..1
+float Lerp(float a, float b, float t);  // t clamped to 0..1
 float LerpUnclamped(float a, float b, float t);
 float InverseLerp(float a, float b, float value);  // clamped to 0..1; 0 when a == b
 float MoveTowards(float current, float target, float maxDelta);
@@ -48,7 +48,7 @@ float DeltaAngle(float current, float target);  // shortest difference in -180..
 float LerpAngle(float a, float b, float t);
 float MoveTowardsAngle(float current, float target, float maxDelta);
 float SmoothStep(float from, float to, float t);
-float Sign(float f);                            // 1 for 0 and positive, -1 otherwise
+float Sign(float f);  // 1 for 0 and positive, -1 otherwise
 bool Approximately(float a, float b);
 // Critically damped spring towards target; velocity is kept by the caller.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
@@ -57,9 +57,9 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 // ---- vectors
 float Magnitude(Vec3 v);
 float SqrMagnitude(Vec3 v);
-Vec3 Normalized(Vec3 v);                        // zero stays zero
+Vec3 Normalized(Vec3 v);  // zero stays zero
 float Distance(Vec3 a, Vec3 b);
-Vec3 Lerp(Vec3 a, Vec3 b, float t);             // t clamped
+Vec3 Lerp(Vec3 a, Vec3 b, float t);  // t clamped
 Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistanceDelta);
 Vec3 ClampMagnitude(Vec3 v, float maxLength);
@@ -67,7 +67,7 @@ Vec3 Project(Vec3 v, Vec3 onNormal);
 Vec3 ProjectOnPlane(Vec3 v, Vec3 planeNormal);
 Vec3 Reflect(Vec3 direction, Vec3 normal);
 Vec3 Scale(Vec3 a, Vec3 b);
-float Angle(Vec3 from, Vec3 to);                // unsigned, degrees, 0..180
+float Angle(Vec3 from, Vec3 to);  // unsigned, degrees, 0..180
 float SignedAngle(Vec3 from, Vec3 to, Vec3 axis);
 // Spherical interpolation of directions, magnitudes interpolated linearly (t clamped).
 Vec3 Slerp(Vec3 a, Vec3 b, float t);
@@ -78,23 +78,23 @@ Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
                 float maxSpeed = 1e30f);
 
 // ---- rotations
-Quat Euler(float x, float y, float z);          // degrees, applied Z, X, Y
+Quat Euler(float x, float y, float z);  // degrees, applied Z, X, Y
 Quat Euler(Vec3 degrees);
-Vec3 EulerAngles(Quat q);                       // degrees, each in 0..360
+Vec3 EulerAngles(Quat q);  // degrees, each in 0..360
 Quat AngleAxis(float degrees, Vec3 axis);
 // Rotation whose +Z looks along forward and whose +Y is as close to up as possible.
 // A zero forward gives the identity; forward parallel to up keeps forward exact.
 Quat LookRotation(Vec3 forward, Vec3 up = kUp);
 Quat FromToRotation(Vec3 from, Vec3 to);
-Quat Slerp(Quat a, Quat b, float t);            // shortest path, t clamped
+Quat Slerp(Quat a, Quat b, float t);  // shortest path, t clamped
 Quat SlerpUnclamped(Quat a, Quat b, float t);
-Quat Lerp(Quat a, Quat b, float t);             // normalised linear blend, t clamped
+Quat Lerp(Quat a, Quat b, float t);  // normalised linear blend, t clamped
 Quat RotateTowards(Quat from, Quat to, float maxDegreesDelta);
-float Angle(Quat a, Quat b);                    // degrees, 0..180
+float Angle(Quat a, Quat b);  // degrees, 0..180
 float Dot(Quat a, Quat b);
 Quat Inverse(Quat q);
 Quat Normalized(Quat q);
-Vec3 Rotate(Quat q, Vec3 v);                    // same as q * v
+Vec3 Rotate(Quat q, Vec3 v);  // same as q * v
 
 // Point and direction transforms of a translation-rotation-scale placement.
 Mat4 TRS(Vec3 position, Quat rotation, Vec3 scale);

@@ -1,8 +1,9 @@
+#include "platform/engine/node.h"
+
 #include <algorithm>
 
 #include "platform/core/log.h"
 #include "platform/engine/behaviour.h"
-#include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
 
@@ -180,7 +181,8 @@ void Transform::SetSiblingIndex(int index) {
 void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 void Transform::DetachChildren() {
-  while (node_->childCount() > 0) node_->GetChild(0).transform().SetParent(static_cast<Transform*>(nullptr), true);
+  while (node_->childCount() > 0)
+    node_->GetChild(0).transform().SetParent(static_cast<Transform*>(nullptr), true);
 }
 
 void Transform::Translate(Vec3 t, Space relativeTo) {
@@ -215,7 +217,9 @@ void Transform::LookAt(Vec3 worldPosition, Vec3 worldUp) {
   if (SqrMagnitude(d) < 1e-12f) return;
   SetRotation(LookRotation(d, worldUp));
 }
-void Transform::LookAt(const Transform& target, Vec3 worldUp) { LookAt(target.position(), worldUp); }
+void Transform::LookAt(const Transform& target, Vec3 worldUp) {
+  LookAt(target.position(), worldUp);
+}
 
 Vec3 Transform::TransformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
 Vec3 Transform::InverseTransformPoint(Vec3 p) const {

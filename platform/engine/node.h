@@ -61,9 +61,9 @@ class Transform : public Object {
   void SetEulerAngles(Vec3 degrees);
   Vec3 lossyScale() const;  // product of the scales up the chain (exact without skew)
 
-  Vec3 forward() const;  // world +Z of this node
-  Vec3 up() const;       // world +Y
-  Vec3 right() const;    // world +X
+  Vec3 forward() const;             // world +Z of this node
+  Vec3 up() const;                  // world +Y
+  Vec3 right() const;               // world +X
   void SetForward(Vec3 direction);  // turns so that forward points along direction
 
   // ---- hierarchy
@@ -95,9 +95,9 @@ class Transform : public Object {
   // ---- conversions
   Vec3 TransformPoint(Vec3 p) const;
   Vec3 InverseTransformPoint(Vec3 p) const;
-  Vec3 TransformDirection(Vec3 d) const;         // rotation only
+  Vec3 TransformDirection(Vec3 d) const;  // rotation only
   Vec3 InverseTransformDirection(Vec3 d) const;
-  Vec3 TransformVector(Vec3 v) const;            // rotation and scale
+  Vec3 TransformVector(Vec3 v) const;  // rotation and scale
   Vec3 InverseTransformVector(Vec3 v) const;
   Mat4 localToWorldMatrix() const;
   Mat4 worldToLocalMatrix() const;
@@ -234,14 +234,20 @@ class Node : public Object {
 
 // ---- Component shortcuts
 template <class T>
-T* Component::GetComponent() const { return node_->GetComponent<T>(); }
+T* Component::GetComponent() const {
+  return node_->GetComponent<T>();
+}
 template <class T>
-std::vector<T*> Component::GetComponents() const { return node_->GetComponents<T>(); }
+std::vector<T*> Component::GetComponents() const {
+  return node_->GetComponents<T>();
+}
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
   return node_->GetComponentInChildren<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const { return node_->GetComponentInParent<T>(); }
+T* Component::GetComponentInParent() const {
+  return node_->GetComponentInParent<T>();
+}
 
 }  // namespace cr

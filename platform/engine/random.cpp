@@ -69,7 +69,8 @@ Quat RandomGenerator::rotation() {
   // Shoemake's uniform rotation from three uniform numbers.
   float u1 = value(), u2 = value() * 2.0f * kPi, u3 = value() * 2.0f * kPi;
   float a = std::sqrt(1.0f - u1), b = std::sqrt(u1);
-  return glm::normalize(Quat(a * std::cos(u2), a * std::sin(u2), b * std::sin(u3), b * std::cos(u3)));
+  return glm::normalize(
+      Quat(a * std::cos(u2), a * std::sin(u2), b * std::sin(u3), b * std::cos(u3)));
 }
 
 }  // namespace cr

@@ -15,9 +15,9 @@ class RandomGenerator {
   void Seed(uint64_t seed);
 
   uint32_t NextU32();
-  int Range(int min, int maxExclusive);         // min..max-1; min when max <= min
-  float Range(float min, float maxInclusive);   // min..max, both ends included
-  float value();                                // 0..1 inclusive
+  int Range(int min, int maxExclusive);        // min..max-1; min when max <= min
+  float Range(float min, float maxInclusive);  // min..max, both ends included
+  float value();                               // 0..1 inclusive
   Vec3 insideUnitSphere();
   Vec3 onUnitSphere();
   Vec2 insideUnitCircle();

@@ -198,11 +198,16 @@ void RoutineScheduler::ResumeFrame() {
   ResumeWhere([](const RoutineState& s, const Clock& c) {
     if (s.issuedFrame >= c.frameCount) return false;  // at least one frame later
     switch (s.wait) {
-      case WaitKind::NextFrame: return true;
-      case WaitKind::Until: return true;
-      case WaitKind::Seconds: return c.time + kTimeTolerance >= s.until;
-      case WaitKind::RealSeconds: return c.unscaledTime + kTimeTolerance >= s.until;
-      default: return false;
+      case WaitKind::NextFrame:
+        return true;
+      case WaitKind::Until:
+        return true;
+      case WaitKind::Seconds:
+        return c.time + kTimeTolerance >= s.until;
+      case WaitKind::RealSeconds:
+        return c.unscaledTime + kTimeTolerance >= s.until;
+      default:
+        return false;
     }
   });
 }

@@ -58,7 +58,7 @@ struct RoutineState {
   double until = 0;
   int64_t issuedFrame = 0;
   std::function<bool()> predicate;
-  bool expect = true;              // WaitUntil: true, WaitWhile: false
+  bool expect = true;  // WaitUntil: true, WaitWhile: false
   Ref<Behaviour> owner;
   bool running = false;
   bool stopped = false;
@@ -208,7 +208,7 @@ class RoutineScheduler {
   void ResumeFrame();        // step 5: next frame, seconds, conditions, awaited routines
   void ResumeEndOfFrame();   // step 9
 
-  size_t Count() const;      // routines alive
+  size_t Count() const;  // routines alive
   const Clock& clock() const { return clock_; }
 
  private:

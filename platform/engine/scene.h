@@ -96,10 +96,10 @@ class SceneLoad {
 
 // Static-style access to the current engine's scenes (see Engine::Current()).
 namespace SceneManager {
-void LoadScene(int index);                // at the end of this frame
-bool LoadScene(std::string_view name);    // false (and an error line) for unknown names
+void LoadScene(int index);              // at the end of this frame
+bool LoadScene(std::string_view name);  // false (and an error line) for unknown names
 std::shared_ptr<SceneLoad> LoadSceneAsync(int index);
-void ReloadScene();                       // the active scene again
+void ReloadScene();  // the active scene again
 Scene& GetActiveScene();
 int activeSceneIndex();
 int sceneCountInBuildSettings();

@@ -1,8 +1,8 @@
 // The static-style helpers: each reaches the current engine (Engine::Current()).
+#include <chrono>
+
 #include "platform/core/log.h"
 #include "platform/engine/world.h"
-
-#include <chrono>
 
 namespace cr {
 namespace {
@@ -64,7 +64,9 @@ Quat rotation() { return E().random().rotation(); }
 
 // ---- Prefs
 namespace Prefs {
-int GetInt(std::string_view key, int defaultValue) { return E().settings().GetInt(key, defaultValue); }
+int GetInt(std::string_view key, int defaultValue) {
+  return E().settings().GetInt(key, defaultValue);
+}
 float GetFloat(std::string_view key, float defaultValue) {
   return E().settings().GetFloat(key, defaultValue);
 }
@@ -74,7 +76,9 @@ std::string GetString(std::string_view key, std::string_view defaultValue) {
 bool HasKey(std::string_view key) { return E().settings().HasKey(key); }
 void SetInt(std::string_view key, int value) { E().settings().SetInt(key, value); }
 void SetFloat(std::string_view key, float value) { E().settings().SetFloat(key, value); }
-void SetString(std::string_view key, std::string_view value) { E().settings().SetString(key, value); }
+void SetString(std::string_view key, std::string_view value) {
+  E().settings().SetString(key, value);
+}
 void DeleteKey(std::string_view key) { E().settings().DeleteKey(key); }
 void DeleteAll() { E().settings().DeleteAll(); }
 void Save() { E().settings().Save(); }

@@ -10,27 +10,27 @@
 namespace cr {
 
 struct Clock {
-  double time = 0;                 // scaled seconds since start (sum of deltaTime)
-  double unscaledTime = 0;         // unscaled seconds since start
-  double deltaTime = 0;            // this frame, clamped and scaled
-  double unscaledDeltaTime = 0;    // this frame, clamped, not scaled
+  double time = 0;               // scaled seconds since start (sum of deltaTime)
+  double unscaledTime = 0;       // unscaled seconds since start
+  double deltaTime = 0;          // this frame, clamped and scaled
+  double unscaledDeltaTime = 0;  // this frame, clamped, not scaled
   double fixedDeltaTime = 0.02;
-  double fixedTime = 0;            // scaled time of the last physics step
+  double fixedTime = 0;  // scaled time of the last physics step
   double timeScale = 1;
   double maximumDeltaTime = 1.0 / 3.0;
-  int64_t frameCount = 0;          // frames begun (the first frame is 1)
-  bool inFixedStep = false;        // true while FixedUpdate and the physics step run
+  int64_t frameCount = 0;    // frames begun (the first frame is 1)
+  bool inFixedStep = false;  // true while FixedUpdate and the physics step run
 };
 
 // Static-style access to the current engine's clock (see Engine::Current()).
 namespace Time {
-float deltaTime();            // fixedDeltaTime inside FixedUpdate
+float deltaTime();  // fixedDeltaTime inside FixedUpdate
 float unscaledDeltaTime();
 float fixedDeltaTime();
-float time();                 // scaled seconds since start
+float time();  // scaled seconds since start
 float unscaledTime();
-float timeSinceLevelLoad();   // scaled seconds since the active scene was loaded
-float realtimeSinceStartup(); // wall seconds since the engine was created
+float timeSinceLevelLoad();    // scaled seconds since the active scene was loaded
+float realtimeSinceStartup();  // wall seconds since the engine was created
 float timeScale();
 void SetTimeScale(float scale);  // negative values are treated as 0
 int64_t frameCount();

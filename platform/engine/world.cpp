@@ -669,10 +669,17 @@ void Engine::DeliverTrigger(Node& receiver, ContactKind kind, ColliderBase& othe
     if (!o) return;  // destroyed by an earlier callback
     Guard(*b, [&] {
       switch (kind) {
-        case ContactKind::TriggerEnter: b->OnTriggerEnter(*o); break;
-        case ContactKind::TriggerStay: b->OnTriggerStay(*o); break;
-        case ContactKind::TriggerExit: b->OnTriggerExit(*o); break;
-        default: throw std::invalid_argument("DeliverTrigger needs a trigger contact kind");
+        case ContactKind::TriggerEnter:
+          b->OnTriggerEnter(*o);
+          break;
+        case ContactKind::TriggerStay:
+          b->OnTriggerStay(*o);
+          break;
+        case ContactKind::TriggerExit:
+          b->OnTriggerExit(*o);
+          break;
+        default:
+          throw std::invalid_argument("DeliverTrigger needs a trigger contact kind");
       }
     });
   }
@@ -686,10 +693,17 @@ void Engine::DeliverCollision(Node& receiver, ContactKind kind, const Collision&
     auto* b = static_cast<Behaviour*>(c);
     Guard(*b, [&] {
       switch (kind) {
-        case ContactKind::CollisionEnter: b->OnCollisionEnter(collision); break;
-        case ContactKind::CollisionStay: b->OnCollisionStay(collision); break;
-        case ContactKind::CollisionExit: b->OnCollisionExit(collision); break;
-        default: throw std::invalid_argument("DeliverCollision needs a collision contact kind");
+        case ContactKind::CollisionEnter:
+          b->OnCollisionEnter(collision);
+          break;
+        case ContactKind::CollisionStay:
+          b->OnCollisionStay(collision);
+          break;
+        case ContactKind::CollisionExit:
+          b->OnCollisionExit(collision);
+          break;
+        default:
+          throw std::invalid_argument("DeliverCollision needs a collision contact kind");
       }
     });
   }

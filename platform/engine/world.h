@@ -164,10 +164,12 @@ class Engine {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    ForEachNode([&](Node& n) {
-      for (T* t : n.GetComponents<T>()) out.push_back(t);
-      return true;
-    }, includeInactive);
+    ForEachNode(
+        [&](Node& n) {
+          for (T* t : n.GetComponents<T>()) out.push_back(t);
+          return true;
+        },
+        includeInactive);
     return out;
   }
   // The T in the loaded scenes, or a new one on a new root node named after the class
@@ -277,7 +279,7 @@ class Engine {
   std::unique_ptr<Scene> active_;
   double sceneLoadTime_ = 0;
 
-  std::vector<Ref<Behaviour>> behaviours_;    // creation order
+  std::vector<Ref<Behaviour>> behaviours_;  // creation order
   // The behaviours whose class has its own FixedUpdate / Update / LateUpdate, in creation
   // order: the frame loop walks only these.
   std::vector<Ref<Behaviour>> fixedUpdaters_;

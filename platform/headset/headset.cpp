@@ -62,8 +62,8 @@ float Headset::YawDegrees(const glm::quat& rotation) {
 int Headset::SetLevel(const char* what, int level) {
   const int clamped = std::clamp(level, kMinLevel, kMaxLevel);
   if (clamped != level) {
-    LogWarning("Headset {} level {} is outside {}..{}; using {}", what, level, kMinLevel,
-               kMaxLevel, clamped);
+    LogWarning("Headset {} level {} is outside {}..{}; using {}", what, level, kMinLevel, kMaxLevel,
+               clamped);
   }
   Log("Headset {} level {}", what, clamped);
   return clamped;

@@ -8,10 +8,9 @@
 // forward (+Z). Pitch and roll are never touched: gravity still says where down is.
 
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <string_view>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/event.h"
 

@@ -1,11 +1,10 @@
 #include "platform/localisation/language_manager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
@@ -55,9 +54,7 @@ LanguageManager& LanguageManager::Instance() {
 
 bool LanguageManager::HasInstance() { return static_cast<bool>(InstanceSlot()); }
 
-std::filesystem::path LanguageManager::DefaultTablesDirectory() {
-  return FindAssetsDir() / "lang";
-}
+std::filesystem::path LanguageManager::DefaultTablesDirectory() { return FindAssetsDir() / "lang"; }
 
 bool LanguageManager::IsValidCode(std::string_view code) {
   size_t i = 0;

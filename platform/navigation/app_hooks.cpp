@@ -5,7 +5,8 @@
 namespace cr::navigation {
 
 void InstallAppHooks(cr::AppHooks& hooks) {
-  hooks.engineCreated.push_back([](Engine& engine, const AppOptions&) { NavigationSystem::Of(engine); });
+  hooks.engineCreated.push_back(
+      [](Engine& engine, const AppOptions&) { NavigationSystem::Of(engine); });
 }
 
 }  // namespace cr::navigation

@@ -38,8 +38,10 @@ using RcPtr = std::unique_ptr<T, RecastFree>;
 void NavGeometry::AddBoxTop(const glm::mat4& world, glm::vec3 size, glm::vec3 center) {
   glm::vec3 h = size * 0.5f;
   uint32_t base = static_cast<uint32_t>(vertices.size());
-  const glm::vec3 corners[4] = {{-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}};
-  for (const glm::vec3& c : corners) vertices.push_back(glm::vec3(world * glm::vec4(center + c, 1.0f)));
+  const glm::vec3 corners[4] = {
+      {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}};
+  for (const glm::vec3& c : corners)
+    vertices.push_back(glm::vec3(world * glm::vec4(center + c, 1.0f)));
   // Counter-clockwise seen from above in a left-handed, +Y-up frame.
   indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
 }
@@ -105,7 +107,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry, const NavMe
 
   rcContext ctx(false);
   RcPtr<rcHeightfield> hf(rcAllocHeightfield());
-  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+  if (!hf ||
+      !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
     return fail("heightfield");
   }
   std::vector<unsigned char> areas(static_cast<size_t>(ntris), 0);
@@ -126,7 +129,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry, const NavMe
   hf.reset();
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("erosion");
   if (!rcBuildDistanceField(&ctx, *chf)) return fail("distance field");
-  if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions");
+  if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+    return fail("regions");
   RcPtr<rcContourSet> cset(rcAllocContourSet());
   if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
     return fail("contours");
@@ -176,9 +180,11 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& geometry, const NavMe
     return fail("navigation mesh allocation");
   }
   // With DT_TILE_FREE_DATA the mesh owns data from here on, also when init fails.
-  if (dtStatusFailed(mesh->mesh_->init(data, dataSize, DT_TILE_FREE_DATA))) return fail("navigation mesh");
+  if (dtStatusFailed(mesh->mesh_->init(data, dataSize, DT_TILE_FREE_DATA)))
+    return fail("navigation mesh");
   mesh->query_ = dtAllocNavMeshQuery();
-  if (!mesh->query_ || dtStatusFailed(mesh->query_->init(mesh->mesh_, 2048))) return fail("mesh query");
+  if (!mesh->query_ || dtStatusFailed(mesh->query_->init(mesh->mesh_, 2048)))
+    return fail("mesh query");
   return mesh;
 }
 
@@ -202,7 +208,8 @@ std::optional<glm::vec3> NavMesh::NearestPoint(glm::vec3 position) const {
   dtPolyRef ref = 0;
   float nearest[3];
   const float* ext = &settings_.placementExtents.x;
-  if (dtStatusFailed(query_->findNearestPoly(&position.x, ext, &filter, &ref, nearest)) || ref == 0) {
+  if (dtStatusFailed(query_->findNearestPoly(&position.x, ext, &filter, &ref, nearest)) ||
+      ref == 0) {
     return std::nullopt;
   }
   return glm::vec3(nearest[0], nearest[1], nearest[2]);
@@ -225,7 +232,8 @@ std::vector<glm::vec3> NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
   query_->findStraightPath(start, end, polys, npolys, straight, nullptr, nullptr, &nstraight,
                            kMaxPathPolys);
   std::vector<glm::vec3> out;
-  for (int i = 0; i < nstraight; ++i) out.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+  for (int i = 0; i < nstraight; ++i)
+    out.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
   return out;
 }
 
@@ -371,14 +379,15 @@ glm::vec3 Crowd::Velocity(int agent) const {
 }
 
 bool Crowd::HasPath(int agent) const {
-  return slots_.at(agent).moving && crowd_->getAgent(agent)->targetState == DT_CROWDAGENT_TARGET_VALID;
+  return slots_.at(agent).moving &&
+         crowd_->getAgent(agent)->targetState == DT_CROWDAGENT_TARGET_VALID;
 }
 
 bool Crowd::PathPending(int agent) const {
   unsigned char s = crowd_->getAgent(agent)->targetState;
-  return slots_.at(agent).moving && (s == DT_CROWDAGENT_TARGET_REQUESTING ||
-                                     s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-                                     s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+  return slots_.at(agent).moving &&
+         (s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+          s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
 }
 
 float Crowd::RemainingDistance(int agent) const {
@@ -397,12 +406,14 @@ float Crowd::RemainingDistance(int agent) const {
     prev = c;
   }
   // Beyond the corners the corridor knows, count the straight line to the end.
-  if (!(a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END)) total += glm::distance(prev, slot.destination);
+  if (!(a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END))
+    total += glm::distance(prev, slot.destination);
   return total;
 }
 
 int Crowd::ActiveCount() const {
-  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.used; }));
+  return static_cast<int>(
+      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.used; }));
 }
 
 }  // namespace cr::navigation

@@ -3,7 +3,6 @@
 // path-following agents on it. Scene components (components.h) sit on top.
 
 #include <glm/glm.hpp>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,12 +15,12 @@ class dtCrowd;
 namespace cr::navigation {
 
 struct NavMeshSettings {
-  float agentRadius = 0.1f;   // walls are kept this far from agents' centres
+  float agentRadius = 0.1f;  // walls are kept this far from agents' centres
   float agentHeight = 0.4f;
   float agentMaxClimb = 0.05f;
   float agentMaxSlope = 45.0f;  // degrees
-  float cellSize = 0.0f;       // 0: half the agent radius
-  float cellHeight = 0.0f;     // 0: half the cell size
+  float cellSize = 0.0f;        // 0: half the agent radius
+  float cellHeight = 0.0f;      // 0: half the cell size
   // How far off the mesh a position may lie and still be placed on it (half extents).
   glm::vec3 placementExtents{2.0f, 4.0f, 2.0f};
 };
@@ -42,8 +41,8 @@ struct NavGeometry {
 class NavMesh {
  public:
   // Builds the mesh; on failure returns null and puts the reason in error.
-  static std::unique_ptr<NavMesh> Build(const NavGeometry& geometry, const NavMeshSettings& settings,
-                                        std::string* error);
+  static std::unique_ptr<NavMesh> Build(const NavGeometry& geometry,
+                                        const NavMeshSettings& settings, std::string* error);
   ~NavMesh();
   NavMesh(const NavMesh&) = delete;
   NavMesh& operator=(const NavMesh&) = delete;

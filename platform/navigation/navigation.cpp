@@ -167,7 +167,8 @@ void NavigationSystem::Unregister(NavWalkable& w) {
 }
 
 void NavigationSystem::Register(NavAgent& a) {
-  if (std::find(agents_.begin(), agents_.end(), Ref<NavAgent>(&a)) == agents_.end()) agents_.emplace_back(&a);
+  if (std::find(agents_.begin(), agents_.end(), Ref<NavAgent>(&a)) == agents_.end())
+    agents_.emplace_back(&a);
   // Placed at its first use, once the scene's walkable ground is known.
 }
 
@@ -261,8 +262,8 @@ void NavigationSystem::AfterUpdate(Engine&, float dt) {
     if (!a || a->slot_ < 0) continue;
     navigation::AgentParams p = a->Params(settings_);
     if (p.radius != a->sent_.radius || p.height != a->sent_.height || p.speed != a->sent_.speed ||
-        p.acceleration != a->sent_.acceleration || p.stoppingDistance != a->sent_.stoppingDistance ||
-        p.avoidance != a->sent_.avoidance) {
+        p.acceleration != a->sent_.acceleration ||
+        p.stoppingDistance != a->sent_.stoppingDistance || p.avoidance != a->sent_.avoidance) {
       crowd_->SetParams(a->slot_, p);
       a->sent_ = p;
     }

@@ -5,7 +5,8 @@
 namespace cr::physics {
 
 void InstallAppHooks(cr::AppHooks& hooks) {
-  hooks.engineCreated.push_back([](Engine& engine, const AppOptions&) { PhysicsSystem::Of(engine); });
+  hooks.engineCreated.push_back(
+      [](Engine& engine, const AppOptions&) { PhysicsSystem::Of(engine); });
 }
 
 }  // namespace cr::physics

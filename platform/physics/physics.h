@@ -37,9 +37,9 @@ class RigidBody;
 class PhysicsSystem;
 
 using physics::ForceMode;
-using physics::QueryTriggers;
 using physics::kAllLayers;
 using physics::kDefaultRaycastLayers;
+using physics::QueryTriggers;
 
 // Base of the collider components. `isTrigger` (from ColliderBase) makes it a trigger
 // volume; `enabled` switches it on and off.
@@ -186,14 +186,14 @@ class PhysicsSystem : public EngineSystem {
 
   physics::PhysicsWorld& world() { return world_; }
 
-  bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance,
-               int32_t layerMask, QueryTriggers triggers);
+  bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, int32_t layerMask,
+               QueryTriggers triggers);
   bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit* hit, float maxDistance,
                   int32_t layerMask, QueryTriggers triggers);
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, int32_t layerMask,
                                        QueryTriggers triggers);
-  std::vector<Collider*> OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation,
-                                    int32_t layerMask, QueryTriggers triggers);
+  std::vector<Collider*> OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, int32_t layerMask,
+                                    QueryTriggers triggers);
 
   // Scene components register here.
   void Register(Collider& c);

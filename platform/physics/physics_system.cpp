@@ -22,9 +22,12 @@ physics::Pose PoseOf(const Transform& t) {
 ContactKind KindOf(const physics::ContactEvent& e) {
   bool trigger = e.kind == physics::ContactKind::Trigger;
   switch (e.phase) {
-    case physics::ContactPhase::Enter: return trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
-    case physics::ContactPhase::Stay: return trigger ? ContactKind::TriggerStay : ContactKind::CollisionStay;
-    case physics::ContactPhase::Exit: break;
+    case physics::ContactPhase::Enter:
+      return trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
+    case physics::ContactPhase::Stay:
+      return trigger ? ContactKind::TriggerStay : ContactKind::CollisionStay;
+    case physics::ContactPhase::Exit:
+      break;
   }
   return trigger ? ContactKind::TriggerExit : ContactKind::CollisionExit;
 }
@@ -136,14 +139,18 @@ void RigidBody::AddForce(Vec3 f, ForceMode mode) {
   sys.world().AddForce(id_, f, mode);
 }
 
-void RigidBody::AddRelativeForce(Vec3 f, ForceMode mode) { AddForce(transform().rotation() * f, mode); }
+void RigidBody::AddRelativeForce(Vec3 f, ForceMode mode) {
+  AddForce(transform().rotation() * f, mode);
+}
 
 void RigidBody::AddTorque(Vec3 t, ForceMode mode) {
   if (id_ == 0) return;
   PhysicsSystem::Of(engine()).world().AddTorque(id_, t, mode);
 }
 
-void RigidBody::AddRelativeTorque(Vec3 t, ForceMode mode) { AddTorque(transform().rotation() * t, mode); }
+void RigidBody::AddRelativeTorque(Vec3 t, ForceMode mode) {
+  AddTorque(transform().rotation() * t, mode);
+}
 
 Vec3 RigidBody::position() const { return transform().position(); }
 Quat RigidBody::rotation() const { return transform().rotation(); }
@@ -188,8 +195,9 @@ void PhysicsSystem::SyncBody(RigidBody& b, bool settings) {
   if (b.id_ == 0) return;
   if (settings) {
     physics::BodySettings s{b.mass, b.isKinematic, b.useGravity, b.drag, b.angularDrag};
-    if (s.mass != b.sent_.mass || s.kinematic != b.sent_.kinematic || s.useGravity != b.sent_.useGravity ||
-        s.drag != b.sent_.drag || s.angularDrag != b.sent_.angularDrag) {
+    if (s.mass != b.sent_.mass || s.kinematic != b.sent_.kinematic ||
+        s.useGravity != b.sent_.useGravity || s.drag != b.sent_.drag ||
+        s.angularDrag != b.sent_.angularDrag) {
       world_.SetBodySettings(b.id_, s);
       b.sent_ = s;
     }
@@ -236,8 +244,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     world_.SetColliderLayer(c.id_, c.sentLayer_);
   }
   physics::Pose pose = PoseOf(c.transform());
-  if (!c.poseSent_ || pose.position != c.sentPose_.position || pose.rotation != c.sentPose_.rotation ||
-      pose.scale != c.sentPose_.scale) {
+  if (!c.poseSent_ || pose.position != c.sentPose_.position ||
+      pose.rotation != c.sentPose_.rotation || pose.scale != c.sentPose_.scale) {
     world_.SetColliderPose(c.id_, pose);
     c.sentPose_ = pose;
     c.poseSent_ = true;
@@ -314,7 +322,8 @@ void PhysicsSystem::Deliver(const physics::ContactEvent& e) {
   DeliverSide(*b, *a, e, false);
 }
 
-void PhysicsSystem::DeliverSide(Collider& self, Collider& other, const physics::ContactEvent& e, bool isA) {
+void PhysicsSystem::DeliverSide(Collider& self, Collider& other, const physics::ContactEvent& e,
+                                bool isA) {
   Engine& engine = self.engine();
   ContactKind kind = KindOf(e);
   Ref<Node> own(&self.node());
@@ -382,7 +391,8 @@ std::vector<Collider*> PhysicsSystem::OverlapBox(Vec3 center, Vec3 halfExtents, 
                                                  int32_t layerMask, QueryTriggers triggers) {
   SyncForQuery();
   std::vector<Collider*> out;
-  for (physics::ColliderId id : world_.OverlapBox(center, halfExtents, rotation, layerMask, triggers)) {
+  for (physics::ColliderId id :
+       world_.OverlapBox(center, halfExtents, rotation, layerMask, triggers)) {
     if (Collider* c = ColliderOf(id)) out.push_back(c);
   }
   return out;
@@ -396,7 +406,8 @@ namespace {
 PhysicsSystem& Current() { return PhysicsSystem::Of(Engine::Current()); }
 }  // namespace
 
-bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask, QueryTriggers triggers) {
+bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask,
+             QueryTriggers triggers) {
   return Current().Raycast(origin, direction, nullptr, maxDistance, layerMask, triggers);
 }
 bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask,
@@ -407,14 +418,17 @@ bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, floa
                 int32_t layerMask, QueryTriggers triggers) {
   return Current().SphereCast(origin, radius, direction, &hit, maxDistance, layerMask, triggers);
 }
-std::vector<Collider*> OverlapSphere(Vec3 center, float radius, int32_t layerMask, QueryTriggers triggers) {
+std::vector<Collider*> OverlapSphere(Vec3 center, float radius, int32_t layerMask,
+                                     QueryTriggers triggers) {
   return Current().OverlapSphere(center, radius, layerMask, triggers);
 }
 std::vector<Collider*> OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, int32_t layerMask,
                                   QueryTriggers triggers) {
   return Current().OverlapBox(center, halfExtents, rotation, layerMask, triggers);
 }
-void IgnoreLayerCollision(int a, int b, bool ignore) { Current().world().SetLayerCollision(a, b, !ignore); }
+void IgnoreLayerCollision(int a, int b, bool ignore) {
+  Current().world().SetLayerCollision(a, b, !ignore);
+}
 bool GetIgnoreLayerCollision(int a, int b) { return !Current().world().LayersCollide(a, b); }
 Vec3 gravity() { return Current().world().Gravity(); }
 void SetGravity(Vec3 g) { Current().world().SetGravity(g); }

@@ -99,10 +99,10 @@ struct BodyRec {
   BodyId id = 0;
   Pose pose;
   BodySettings settings;
-  glm::vec3 velocity{0.0f};         // kept for kinematic bodies
+  glm::vec3 velocity{0.0f};  // kept for kinematic bodies
   glm::vec3 angularVelocity{0.0f};
   std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> rb;  // dynamic bodies only
+  std::unique_ptr<btRigidBody> rb;   // dynamic bodies only
   std::vector<ColliderId> children;  // compound child order
   bool childrenDirty = true;
   bool poseDirty = false;
@@ -129,9 +129,7 @@ class PhysicsWorld::Impl {
     Impl* owner_;
   };
 
-  Impl()
-      : dispatcher(&config, this),
-        world(&dispatcher, &broadphase, &solver, &config) {
+  Impl() : dispatcher(&config, this), world(&dispatcher, &broadphase, &solver, &config) {
     world.setGravity(btVector3(0, -9.81f, 0));
     std::fill(std::begin(layerMatrix), std::end(layerMatrix), 0xFFFFFFFFu);
   }
@@ -172,7 +170,8 @@ class PhysicsWorld::Impl {
     if (object->getUserIndex2() == kObjectCollider) return FindCollider(object->getUserIndex());
     if (object->getUserIndex2() == kObjectBody) {
       BodyRec* b = FindBody(object->getUserIndex());
-      if (!b || childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) return nullptr;
+      if (!b || childIndex < 0 || childIndex >= static_cast<int>(b->children.size()))
+        return nullptr;
       return FindCollider(b->children[childIndex]);
     }
     return nullptr;
@@ -243,9 +242,12 @@ class PhysicsWorld::Impl {
         float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
         float r = std::max(sh.radius * across, kMinExtent);
         float cylinder = std::max(sh.height * along - 2.0f * r, 0.0f);
-        if (axis == 0) c.btShape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-        else if (axis == 1) c.btShape = std::make_unique<btCapsuleShape>(r, cylinder);
-        else c.btShape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        if (axis == 0)
+          c.btShape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+        else if (axis == 1)
+          c.btShape = std::make_unique<btCapsuleShape>(r, cylinder);
+        else
+          c.btShape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
         break;
       }
       case ShapeType::Mesh: {
@@ -324,7 +326,8 @@ class PhysicsWorld::Impl {
       c.object->setCollisionShape(c.btShape.get());
       c.object->setUserIndex(static_cast<int>(c.id));
       c.object->setUserIndex2(kObjectCollider);
-      int flags = c.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+      int flags =
+          c.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
       if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       c.object->setCollisionFlags(flags);
       c.object->setActivationState(DISABLE_DEACTIVATION);
@@ -471,7 +474,8 @@ class PhysicsWorld::Impl {
   glm::vec3 PointVelocity(const ColliderRec& c, const btVector3& point) const {
     if (c.placement == Placement::Child) {
       BodyRec* b = FindBody(c.placedBody);
-      if (b && b->rb) return ToGlm(b->rb->getVelocityInLocalPoint(point - b->rb->getCenterOfMassPosition()));
+      if (b && b->rb)
+        return ToGlm(b->rb->getVelocityInLocalPoint(point - b->rb->getCenterOfMassPosition()));
     }
     if (BodyRec* b = FindBody(c.body)) return b->velocity;
     return glm::vec3(0.0f);
@@ -487,8 +491,10 @@ class PhysicsWorld::Impl {
         ColliderRec* ca = Resolve(m->getBody0(), p.m_index0);
         ColliderRec* cb = Resolve(m->getBody1(), p.m_index1);
         if (!ca || !cb || !PairAllowed(*ca, *cb)) continue;
-        ContactKind kind = (ca->trigger || cb->trigger) ? ContactKind::Trigger : ContactKind::Collision;
-        float limit = kind == ContactKind::Trigger ? kTriggerContactDistance : kSolidContactDistance;
+        ContactKind kind =
+            (ca->trigger || cb->trigger) ? ContactKind::Trigger : ContactKind::Collision;
+        float limit =
+            kind == ContactKind::Trigger ? kTriggerContactDistance : kSolidContactDistance;
         if (p.getDistance() > limit) continue;
         uint64_t key = PairKey(ca->id, cb->id);
         if (now.count(key)) continue;
@@ -581,7 +587,8 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) {
-    throw std::invalid_argument(fmt::format("SetLayerCollision: layers {} and {} not in 0-31", a, b));
+    throw std::invalid_argument(
+        fmt::format("SetLayerCollision: layers {} and {} not in 0-31", a, b));
   }
   uint32_t* m = impl_->layerMatrix;
   if (collide) {
@@ -603,7 +610,8 @@ glm::vec3 PhysicsWorld::Gravity() const { return ToGlm(impl_->world.getGravity()
 void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->queriesHitTriggers = hit; }
 bool PhysicsWorld::QueriesHitTriggers() const { return impl_->queriesHitTriggers; }
 
-ColliderId PhysicsWorld::CreateCollider(const Shape& shape, const Pose& pose, bool trigger, int layer) {
+ColliderId PhysicsWorld::CreateCollider(const Shape& shape, const Pose& pose, bool trigger,
+                                        int layer) {
   auto c = std::make_unique<ColliderRec>();
   c->id = impl_->nextCollider++;
   c->shape = shape;
@@ -676,7 +684,9 @@ void PhysicsWorld::AttachCollider(ColliderId id, BodyId body) {
   impl_->Place(c);
 }
 
-bool PhysicsWorld::ColliderExists(ColliderId id) const { return impl_->FindCollider(id) != nullptr; }
+bool PhysicsWorld::ColliderExists(ColliderId id) const {
+  return impl_->FindCollider(id) != nullptr;
+}
 bool PhysicsWorld::ColliderEnabled(ColliderId id) const {
   ColliderRec* c = impl_->FindCollider(id);
   return c && c->enabled;
@@ -782,10 +792,18 @@ void PhysicsWorld::AddForce(BodyId id, glm::vec3 f, ForceMode mode) {
   if (!b.rb) return;  // kinematic bodies ignore forces
   float mass = std::max(b.settings.mass, kMinMass);
   switch (mode) {
-    case ForceMode::Force: b.rb->applyCentralForce(ToBt(f)); break;
-    case ForceMode::Acceleration: b.rb->applyCentralForce(ToBt(f * mass)); break;
-    case ForceMode::Impulse: b.rb->applyCentralImpulse(ToBt(f)); break;
-    case ForceMode::VelocityChange: b.rb->applyCentralImpulse(ToBt(f * mass)); break;
+    case ForceMode::Force:
+      b.rb->applyCentralForce(ToBt(f));
+      break;
+    case ForceMode::Acceleration:
+      b.rb->applyCentralForce(ToBt(f * mass));
+      break;
+    case ForceMode::Impulse:
+      b.rb->applyCentralImpulse(ToBt(f));
+      break;
+    case ForceMode::VelocityChange:
+      b.rb->applyCentralImpulse(ToBt(f * mass));
+      break;
   }
 }
 
@@ -798,8 +816,10 @@ void PhysicsWorld::AddTorque(BodyId id, glm::vec3 t, ForceMode mode) {
     btMatrix3x3 inertia = b.rb->getInvInertiaTensorWorld().inverse();
     torque = inertia * torque;
   }
-  if (mode == ForceMode::Force || mode == ForceMode::Acceleration) b.rb->applyTorque(torque);
-  else b.rb->applyTorqueImpulse(torque);
+  if (mode == ForceMode::Force || mode == ForceMode::Acceleration)
+    b.rb->applyTorque(torque);
+  else
+    b.rb->applyTorqueImpulse(torque);
 }
 
 void PhysicsWorld::Step(float dt) {
@@ -813,7 +833,8 @@ void PhysicsWorld::Step(float dt) {
       b->rb->setLinearVelocity(b->rb->getLinearVelocity() / (1.0f + b->settings.drag * dt));
     }
     if (b->settings.angularDrag > 0) {
-      b->rb->setAngularVelocity(b->rb->getAngularVelocity() / (1.0f + b->settings.angularDrag * dt));
+      b->rb->setAngularVelocity(b->rb->getAngularVelocity() /
+                                (1.0f + b->settings.angularDrag * dt));
     }
     const btTransform& t = b->rb->getWorldTransform();
     b->pose.position = ToGlm(t.getOrigin());
@@ -861,8 +882,9 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     hit = c->id;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace
+                 ? r.m_hitNormalLocal
+                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
   }
   const PhysicsWorld::Impl& world;
@@ -878,7 +900,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return world.ProxyAccepts(proxy, mask, triggers);
   }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                           bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderRec* c = world.Resolve(r.m_hitCollisionObject, child);
     // A sphere that starts overlapping a shape does not hit it.
@@ -929,8 +952,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
-std::optional<QueryHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                              int32_t layerMask, QueryTriggers triggers) {
+std::optional<QueryHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
+                                              float maxDistance, int32_t layerMask,
+                                              QueryTriggers triggers) {
   float len = glm::length(direction);
   if (!(len > 0.0f) || !(maxDistance > 0.0f)) return std::nullopt;
   impl_->Flush();
@@ -949,9 +973,9 @@ std::optional<QueryHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direct
   return hit;
 }
 
-std::optional<QueryHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
-                                                 float maxDistance, int32_t layerMask,
-                                                 QueryTriggers triggers) {
+std::optional<QueryHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radius,
+                                                 glm::vec3 direction, float maxDistance,
+                                                 int32_t layerMask, QueryTriggers triggers) {
   float len = glm::length(direction);
   if (!(len > 0.0f) || !(maxDistance > 0.0f) || !(radius > 0.0f)) return std::nullopt;
   impl_->Flush();
@@ -971,8 +995,8 @@ std::optional<QueryHit> PhysicsWorld::SphereCast(glm::vec3 origin, float radius,
   return hit;
 }
 
-std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, int32_t layerMask,
-                                                    QueryTriggers triggers) {
+std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius,
+                                                    int32_t layerMask, QueryTriggers triggers) {
   if (!(radius > 0.0f)) return {};
   impl_->Flush();
   btSphereShape sphere(radius);
@@ -984,8 +1008,9 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radi
   return std::vector<ColliderId>(cb.found.begin(), cb.found.end());
 }
 
-std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat rotation,
-                                                 int32_t layerMask, QueryTriggers triggers) {
+std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
+                                                 glm::quat rotation, int32_t layerMask,
+                                                 QueryTriggers triggers) {
   glm::vec3 half = glm::abs(halfExtents);
   if (!(half.x > 0.0f && half.y > 0.0f && half.z > 0.0f)) return {};
   impl_->Flush();

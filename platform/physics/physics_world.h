@@ -7,10 +7,9 @@
 // (contact events, overlap results) follows those ids, so a scene built in the same order
 // gives the same events in the same order on every run.
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,10 +38,10 @@ enum class ShapeType { Box, Sphere, Capsule, Mesh };
 struct Shape {
   ShapeType type = ShapeType::Box;
   glm::vec3 center{0.0f};
-  glm::vec3 size{1.0f};   // box: edge lengths
-  float radius = 0.5f;    // sphere, capsule
-  float height = 2.0f;    // capsule: whole length, caps included
-  int direction = 1;      // capsule axis: 0 x, 1 y, 2 z
+  glm::vec3 size{1.0f};                      // box: edge lengths
+  float radius = 0.5f;                       // sphere, capsule
+  float height = 2.0f;                       // capsule: whole length, caps included
+  int direction = 1;                         // capsule axis: 0 x, 1 y, 2 z
   std::shared_ptr<const TriangleMesh> mesh;  // mesh: static ground only
 
   static Shape Box(glm::vec3 size, glm::vec3 center = glm::vec3(0.0f));
@@ -72,8 +71,8 @@ struct ContactEvent {
   ContactPhase phase = ContactPhase::Enter;
   ColliderId a = 0;  // a < b
   ColliderId b = 0;
-  glm::vec3 point{0.0f};   // a contact point (zero on exit)
-  glm::vec3 normal{0.0f};  // pointing from b to a
+  glm::vec3 point{0.0f};             // a contact point (zero on exit)
+  glm::vec3 normal{0.0f};            // pointing from b to a
   glm::vec3 relativeVelocity{0.0f};  // velocity of a minus velocity of b
 };
 
@@ -128,7 +127,7 @@ class PhysicsWorld {
 
   // Rigid bodies. A pose is the world pose of the body's node.
   BodyId CreateBody(const Pose& pose, const BodySettings& settings);
-  void DestroyBody(BodyId id);  // its colliders stay, without a body
+  void DestroyBody(BodyId id);                    // its colliders stay, without a body
   void SetBodyPose(BodyId id, const Pose& pose);  // teleport
   Pose BodyPose(BodyId id) const;
   void SetBodySettings(BodyId id, const BodySettings& settings);

@@ -1,7 +1,6 @@
 #include "platform/render/app_hooks.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <memory>
 

@@ -62,7 +62,13 @@ class Camera : public Component {
   Ray ViewportPointToRay(Vec2 viewport) const;
 };
 
-enum class ScreenOrientation { LandscapeLeft, LandscapeRight, Portrait, PortraitUpsideDown, AutoRotation };
+enum class ScreenOrientation {
+  LandscapeLeft,
+  LandscapeRight,
+  Portrait,
+  PortraitUpsideDown,
+  AutoRotation
+};
 
 // Side-by-side stereo rendering for a phone viewer, process-wide (the window reads it every
 // frame; the privacy gate switches it off and on).

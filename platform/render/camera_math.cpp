@@ -1,9 +1,8 @@
 #include "platform/render/camera_math.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace cr {
 namespace {

@@ -33,9 +33,11 @@ glm::mat4 ProjectionMatrix(float fovDegrees, float aspect, float nearClip, float
 
 // A world point to screen pixels of a width x height view; z is the distance in front
 // of the camera (negative behind it).
-glm::vec3 WorldToScreenPoint(const CameraPose& cam, float width, float height, const glm::vec3& world);
+glm::vec3 WorldToScreenPoint(const CameraPose& cam, float width, float height,
+                             const glm::vec3& world);
 // Screen pixels (x, y) and a distance z in front of the camera back to a world point.
-glm::vec3 ScreenToWorldPoint(const CameraPose& cam, float width, float height, const glm::vec3& screen);
+glm::vec3 ScreenToWorldPoint(const CameraPose& cam, float width, float height,
+                             const glm::vec3& screen);
 // The ray from the camera through a screen pixel, starting on the near plane.
 Ray ScreenPointToRay(const CameraPose& cam, float width, float height, const glm::vec2& screen);
 // Viewport coordinates: 0..1 across the view.

@@ -30,20 +30,20 @@ class ParticleSystem : public Behaviour {
   // Settings
   bool playOnAwake = true;
   bool looping = true;
-  float duration = 1.0f;        // seconds of one emission cycle
+  float duration = 1.0f;  // seconds of one emission cycle
   float startLifetime = 1.0f;
   float startSpeed = 2.0f;
   float startSize = 0.1f;
   Color startColor = Color::white();
-  Color endColor{1, 1, 1, 0};  // colour reached at the end of a particle's life
+  Color endColor{1, 1, 1, 0};    // colour reached at the end of a particle's life
   float gravityModifier = 0.0f;  // times 9.81 m/s^2 downwards
   float rateOverTime = 20.0f;    // particles per second while playing
   int burstCount = 0;            // particles emitted at once when a cycle starts
   float coneAngle = 25.0f;       // degrees around the node's +Z
   int maxParticles = 1000;
   bool simulateInWorldSpace = true;
-  bool emissionEnabled = true;   // "emission" on or off; live particles finish their life
-  MaterialPtr material;          // texture and blend mode of the quads; null: additive white
+  bool emissionEnabled = true;  // "emission" on or off; live particles finish their life
+  MaterialPtr material;         // texture and blend mode of the quads; null: additive white
 
   void Play();
   // Stops emitting; clear also removes the live particles.

@@ -1,13 +1,13 @@
 #include "platform/render/gl_renderer.h"
 
 #include <epoxy/gl.h>
-#include <glm/geometric.hpp>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <numeric>
 #include <unordered_map>
 
@@ -257,7 +257,8 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
     glm::vec3 nr = i < mesh->normals().size() ? mesh->normals()[i] : glm::vec3(0, 1, 0);
     glm::vec2 uv = i < mesh->uv().size() ? mesh->uv()[i] : glm::vec2(0);
     float* o = &data[i * 8];
-    o[0] = p.x, o[1] = p.y, o[2] = p.z, o[3] = nr.x, o[4] = nr.y, o[5] = nr.z, o[6] = uv.x, o[7] = uv.y;
+    o[0] = p.x, o[1] = p.y, o[2] = p.z, o[3] = nr.x, o[4] = nr.y, o[5] = nr.z, o[6] = uv.x,
+    o[7] = uv.y;
   }
   glBindVertexArray(g.vao.get());
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo.get());
@@ -298,7 +299,9 @@ GLuint GlRenderer::Impl::TextureFor(const std::shared_ptr<const Texture2D>& tex)
   bool point = tex->filterMode == FilterMode::Point;
   if (tex->mipmap()) glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                  point ? GL_NEAREST : tex->mipmap() ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+                  point           ? GL_NEAREST
+                  : tex->mipmap() ? GL_LINEAR_MIPMAP_LINEAR
+                                  : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
   GLint wrap = tex->wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -374,12 +377,15 @@ void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
   size_t bytes = std::max<size_t>(instances.size(), 1) * sizeof(glm::mat4);
   if (bytes > instanceCapacity) {
     instanceCapacity = bytes * 2;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
   } else {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
   }
   if (!instances.empty()) {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)),
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(instances.size() * sizeof(glm::mat4)),
                     instances.data());
   }
 
@@ -393,7 +399,8 @@ void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
   for (size_t i : order) {
     const TextItem& t = list.texts[i];
     if (!t.font || t.layout.quads.empty()) continue;
-    if (textRuns.empty() || textRuns.back().font != t.font.get() || textRuns.back().layer != t.layer) {
+    if (textRuns.empty() || textRuns.back().font != t.font.get() ||
+        textRuns.back().layer != t.layer) {
       textRuns.push_back({t.font.get(), t.font, t.layer, textVerts.size(), 0});
     }
     glm::vec4 c = t.color.vec();
@@ -402,7 +409,9 @@ void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
                         glm::vec3(t.world * glm::vec4(q.max.x, q.min.y, 0, 1)),
                         glm::vec3(t.world * glm::vec4(q.max.x, q.max.y, 0, 1)),
                         glm::vec3(t.world * glm::vec4(q.min.x, q.max.y, 0, 1))};
-      glm::vec2 uv[4] = {{q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y},
+      glm::vec2 uv[4] = {{q.uvMin.x, q.uvMax.y},
+                         {q.uvMax.x, q.uvMax.y},
+                         {q.uvMax.x, q.uvMin.y},
                          {q.uvMin.x, q.uvMin.y}};
       Quad(textVerts, p, uv, c);
     }
@@ -413,8 +422,9 @@ void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
 void GlRenderer::Impl::SetInstanceAttribs(size_t first) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.get());
   for (GLuint a = 0; a < 4; ++a) {
-    glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                          reinterpret_cast<void*>(first * sizeof(glm::mat4) + a * sizeof(glm::vec4)));
+    glVertexAttribPointer(
+        3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+        reinterpret_cast<void*>(first * sizeof(glm::mat4) + a * sizeof(glm::vec4)));
   }
 }
 
@@ -423,7 +433,8 @@ void GlRenderer::Impl::BindMaterial(const Material* m) {
   if (!m) m = &kDefault;
   Color c = m->color();
   Color e = m->GetColor(Material::kEmission);
-  glUniform4f(meshProg.Uniform("uColor"), c.r, c.g, c.b, m->renderMode == RenderMode::Opaque ? 1.0f : c.a);
+  glUniform4f(meshProg.Uniform("uColor"), c.r, c.g, c.b,
+              m->renderMode == RenderMode::Opaque ? 1.0f : c.a);
   glUniform3f(meshProg.Uniform("uEmission"), e.r, e.g, e.b);
   glm::vec2 s = m->mainTextureScale(), o = m->mainTextureOffset();
   glUniform4f(meshProg.Uniform("uTexST"), s.x, s.y, o.x, o.y);
@@ -522,7 +533,8 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
     BindMaterial(b.material);
     glBindVertexArray(g.vao.get());
     SetInstanceAttribs(b.first);
-    glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.count));
     ++stats->drawCalls;
     ++stats->batches;
     stats->instances += static_cast<int>(b.count);
@@ -570,12 +582,14 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
       glm::vec3 r = (right * std::cos(ang) + up * std::sin(ang)) * h;
       glm::vec3 u = (up * std::cos(ang) - right * std::sin(ang)) * h;
       glm::vec3 p[4] = {it.center - r - u, it.center + r - u, it.center + r + u, it.center - r + u};
-      Quad(scratch, p, fullUV, it.color.vec() * (bb.material ? bb.material->color().vec() : glm::vec4(1)));
+      Quad(scratch, p, fullUV,
+           it.color.vec() * (bb.material ? bb.material->color().vec() : glm::vec4(1)));
     }
     SetBlend(bb.material ? (bb.material->renderMode == RenderMode::Opaque ? RenderMode::Transparent
                                                                           : bb.material->renderMode)
                          : RenderMode::Additive);
-    DrawSprites(scratch, 0, scratch.size(), TextureFor(bb.material ? bb.material->mainTexture() : nullptr), false);
+    DrawSprites(scratch, 0, scratch.size(),
+                TextureFor(bb.material ? bb.material->mainTexture() : nullptr), false);
   }
   for (const RibbonItem& rb : list.ribbons) {
     if (!visible(rb.layer) || rb.points.size() < 2) continue;
@@ -602,9 +616,11 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
       scratch.push_back({b + side * wb, {ub, 1}, cb});
       scratch.push_back({b - side * wb, {ub, 0}, cb});
     }
-    SetBlend(rb.material && rb.material->renderMode == RenderMode::Additive ? RenderMode::Additive
-                                                                            : RenderMode::Transparent);
-    DrawSprites(scratch, 0, scratch.size(), TextureFor(rb.material ? rb.material->mainTexture() : nullptr), false);
+    SetBlend(rb.material && rb.material->renderMode == RenderMode::Additive
+                 ? RenderMode::Additive
+                 : RenderMode::Transparent);
+    DrawSprites(scratch, 0, scratch.size(),
+                TextureFor(rb.material ? rb.material->mainTexture() : nullptr), false);
   }
   SetBlend(RenderMode::Transparent);
   for (const TextRun& run : textRuns) {
@@ -630,7 +646,8 @@ void GlRenderer::Impl::DrawOverlays(const RenderList& list, int width, int heigh
     size_t index;
   };
   std::vector<Entry> entries;
-  for (size_t i = 0; i < list.overlays.size(); ++i) entries.push_back({list.overlays[i].order, 0, i});
+  for (size_t i = 0; i < list.overlays.size(); ++i)
+    entries.push_back({list.overlays[i].order, 0, i});
   for (size_t i = 0; i < list.overlayTexts.size(); ++i)
     entries.push_back({list.overlayTexts[i].order, 1, i});
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -665,7 +682,8 @@ void GlRenderer::Impl::DrawOverlays(const RenderList& list, int width, int heigh
       glm::vec4 c = o.color.vec();
       auto at = [&](float fx, float fy) {
         return SpriteVertex{{o.rect.x + fx * o.rect.z, o.rect.y + fy * o.rect.w, 0},
-                            {o.uvRect.x + fx * o.uvRect.z, o.uvRect.y + fy * o.uvRect.w}, c};
+                            {o.uvRect.x + fx * o.uvRect.z, o.uvRect.y + fy * o.uvRect.w},
+                            c};
       };
       if (o.fillMethod == FillMethod::Radial360 && fill < 1.0f) {
         // A fan from the centre, clockwise from the top, over fill x 360 degrees.
@@ -691,7 +709,9 @@ void GlRenderer::Impl::DrawOverlays(const RenderList& list, int width, int heigh
                           glm::vec3(t.position + glm::vec2(q.max.x, q.min.y) * t.lineHeight, 0),
                           glm::vec3(t.position + q.max * t.lineHeight, 0),
                           glm::vec3(t.position + glm::vec2(q.min.x, q.max.y) * t.lineHeight, 0)};
-        glm::vec2 uv[4] = {{q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y},
+        glm::vec2 uv[4] = {{q.uvMin.x, q.uvMax.y},
+                           {q.uvMax.x, q.uvMax.y},
+                           {q.uvMax.x, q.uvMin.y},
                            {q.uvMin.x, q.uvMin.y}};
         Quad(scratch, p, uv, c);
       }

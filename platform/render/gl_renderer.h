@@ -13,10 +13,10 @@
 namespace cr {
 
 struct RenderStats {
-  int drawCalls = 0;   // per frame, every eye counted
-  int batches = 0;     // instanced opaque batches
-  int instances = 0;   // mesh instances drawn
-  int cameras = 0;     // camera views drawn (eyes counted)
+  int drawCalls = 0;  // per frame, every eye counted
+  int batches = 0;    // instanced opaque batches
+  int instances = 0;  // mesh instances drawn
+  int cameras = 0;    // camera views drawn (eyes counted)
 };
 
 class GlRenderer {

@@ -56,7 +56,8 @@ void PinDriverModules() {
       &names);
   // RTLD_NOLOAD only adds a reference to a module that is already there; the reference is
   // kept on purpose.
-  for (const std::string& n : names) (void)dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  for (const std::string& n : names)
+    (void)dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace

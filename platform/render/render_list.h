@@ -8,7 +8,6 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-
 #include <memory>
 #include <vector>
 
@@ -82,8 +81,8 @@ struct BillboardBatch {
 struct RibbonItem {
   std::shared_ptr<const Material> material;
   std::vector<glm::vec3> points;
-  std::vector<float> widths;   // per point
-  std::vector<Color> colors;   // per point
+  std::vector<float> widths;  // per point
+  std::vector<Color> colors;  // per point
   int layer = 0;
 };
 
@@ -91,7 +90,7 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 // A picture on the screen, placed by a pixel rectangle (origin at the bottom-left).
 struct OverlayItem {
-  glm::vec4 rect{0, 0, 0, 0};  // x, y, width, height in pixels
+  glm::vec4 rect{0, 0, 0, 0};                // x, y, width, height in pixels
   std::shared_ptr<const Texture2D> texture;  // null: plain colour
   glm::vec4 uvRect{0, 0, 1, 1};              // part of the texture shown
   Color color = Color::white();

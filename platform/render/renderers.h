@@ -109,7 +109,7 @@ class LineRenderer : public Renderer {
   Color endColor = Color::white();
 
   int positionCount() const { return static_cast<int>(positions.size()); }
-  void SetPositionCount(int count);  // negative counts as 0
+  void SetPositionCount(int count);            // negative counts as 0
   void SetPosition(int index, Vec3 position);  // out of range: ignored
   Vec3 GetPosition(int index) const;           // out of range: zero
 };

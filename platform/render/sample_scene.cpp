@@ -71,7 +71,8 @@ void BuildRenderSample(Scene& scene) {
   auto& t = caption.AddComponent<UIText>();
   t.text = RenderSample::kCaption;
   t.fontSize = RenderSample::kCaptionSize;
-  t.rect = {RenderSample::kCaptionLeft, screenH - RenderSample::kCaptionTop - RenderSample::kCaptionSize,
+  t.rect = {RenderSample::kCaptionLeft,
+            screenH - RenderSample::kCaptionTop - RenderSample::kCaptionSize,
             screenW - 2 * RenderSample::kCaptionLeft, RenderSample::kCaptionSize};
   Node& bar = ui.CreateChild("Progress");
   auto& fill = bar.AddComponent<UIImage>();

@@ -1,8 +1,7 @@
 #include "platform/render/scene_view.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/world.h"
 #include "platform/render/camera.h"

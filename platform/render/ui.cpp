@@ -47,7 +47,7 @@ const TextLayout& UIText::layout() const {
     laidText_ = text;
     laidAnchor_ = alignment;
     int a = static_cast<int>(alignment);
-    TextAlignment align = a % 3 == 0 ? TextAlignment::Left
+    TextAlignment align = a % 3 == 0   ? TextAlignment::Left
                           : a % 3 == 1 ? TextAlignment::Center
                                        : TextAlignment::Right;
     layout_ = font() ? font()->Layout(text, alignment, align) : TextLayout{};

@@ -100,7 +100,7 @@ class UIText : public UIElement {
  public:
   std::string text;
   Color color = Color::white();
-  float fontSize = 24.0f;  // pixels per line
+  float fontSize = 24.0f;                        // pixels per line
   TextAnchor alignment = TextAnchor::UpperLeft;  // where in the rectangle the text sits
 
   const TextLayout& layout() const;

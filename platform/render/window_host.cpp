@@ -37,7 +37,8 @@ constexpr float kMaxPitch = 85.0f;
 // Draws the scene at step 8 and writes the planned screenshots.
 class WindowRenderSystem : public EngineSystem {
  public:
-  explicit WindowRenderSystem(std::shared_ptr<WindowHost::State> state) : state_(std::move(state)) {}
+  explicit WindowRenderSystem(std::shared_ptr<WindowHost::State> state)
+      : state_(std::move(state)) {}
   std::string_view Name() const override { return "WindowRenderSystem"; }
 
   void FrameBegin(Engine& engine) override {
@@ -83,34 +84,57 @@ std::optional<Key> MapKey(SDL_Keycode k) {
   if (k >= SDLK_F1 && k <= SDLK_F12)
     return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_AC_BACK: return Key::Escape;  // a phone's Back key
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_RETURN: return Key::Return;
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftControl;
-    case SDLK_RCTRL: return Key::RightControl;
-    case SDLK_LALT: return Key::LeftAlt;
-    case SDLK_RALT: return Key::RightAlt;
-    case SDLK_UP: return Key::UpArrow;
-    case SDLK_DOWN: return Key::DownArrow;
-    case SDLK_LEFT: return Key::LeftArrow;
-    case SDLK_RIGHT: return Key::RightArrow;
-    default: return std::nullopt;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_AC_BACK:
+      return Key::Escape;  // a phone's Back key
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_RETURN:
+      return Key::Return;
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LCTRL:
+      return Key::LeftControl;
+    case SDLK_RCTRL:
+      return Key::RightControl;
+    case SDLK_LALT:
+      return Key::LeftAlt;
+    case SDLK_RALT:
+      return Key::RightAlt;
+    case SDLK_UP:
+      return Key::UpArrow;
+    case SDLK_DOWN:
+      return Key::DownArrow;
+    case SDLK_LEFT:
+      return Key::LeftArrow;
+    case SDLK_RIGHT:
+      return Key::RightArrow;
+    default:
+      return std::nullopt;
   }
 }
 
 int MapButton(uint8_t b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -121,7 +145,8 @@ std::string ScreenshotPlan::FileFor(int64_t frame) const {
   std::filesystem::path p(file);
   char number[32];
   std::snprintf(number, sizeof number, "_%06lld", static_cast<long long>(frame));
-  std::filesystem::path named = p.parent_path() / (p.stem().string() + number + p.extension().string());
+  std::filesystem::path named =
+      p.parent_path() / (p.stem().string() + number + p.extension().string());
   return named.string();
 }
 

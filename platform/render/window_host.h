@@ -21,9 +21,9 @@
 namespace cr {
 
 struct ScreenshotPlan {
-  std::string file;      // empty: no screenshots
-  int64_t atFrame = 1;   // the first frame to write (frames count from 1)
-  int64_t every = 0;     // 0: only atFrame; N: also every N frames after it
+  std::string file;     // empty: no screenshots
+  int64_t atFrame = 1;  // the first frame to write (frames count from 1)
+  int64_t every = 0;    // 0: only atFrame; N: also every N frames after it
   // The file for a frame: `file` itself for a single shot; for a series the frame number
   // goes before the extension ("shot.png" -> "shot_000120.png").
   std::string FileFor(int64_t frame) const;

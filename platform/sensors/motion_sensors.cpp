@@ -60,9 +60,7 @@ void MotionSensors::Sample(const glm::quat& trueHead, float dt) {
 }
 
 glm::vec3 MotionSensors::Gravity() const { return gyroOn_ ? gravity_ : glm::vec3(0.0f); }
-glm::vec3 MotionSensors::RotationRateUnbiased() const {
-  return gyroOn_ ? rate_ : glm::vec3(0.0f);
-}
+glm::vec3 MotionSensors::RotationRateUnbiased() const { return gyroOn_ ? rate_ : glm::vec3(0.0f); }
 glm::vec3 MotionSensors::CompassRawVector() const {
   return compassOn_ ? compass_ : glm::vec3(0.0f);
 }

@@ -19,10 +19,9 @@
 // gyro bias is what the host's bias estimate leaves in the unbiased rate.
 
 #include <cstdint>
-#include <random>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <random>
 
 namespace cr {
 

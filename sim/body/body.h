@@ -22,10 +22,9 @@
 // frame turned by the shortest rotation from the limb's T-pose direction to its current
 // direction (so in a T-pose every joint has the body frame).
 
-#include <glm/glm.hpp>
-
 #include <array>
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +35,31 @@ namespace sim {
 // Joint slots, the same numbering the tracking engine reports. Slot 0 is the "camera joint"
 // (the headset on the head), reported only when the world is told to.
 enum Joint : int {
-  kCamera = 0, kHead, kNeck, kTorso, kWaist,
-  kLeftCollar, kLeftShoulder, kLeftElbow, kLeftWrist, kLeftHand, kLeftFingertip,
-  kRightCollar, kRightShoulder, kRightElbow, kRightWrist, kRightHand, kRightFingertip,
-  kLeftHip, kLeftKnee, kLeftAnkle, kLeftFoot,
-  kRightHip, kRightKnee, kRightAnkle, kRightFoot,
+  kCamera = 0,
+  kHead,
+  kNeck,
+  kTorso,
+  kWaist,
+  kLeftCollar,
+  kLeftShoulder,
+  kLeftElbow,
+  kLeftWrist,
+  kLeftHand,
+  kLeftFingertip,
+  kRightCollar,
+  kRightShoulder,
+  kRightElbow,
+  kRightWrist,
+  kRightHand,
+  kRightFingertip,
+  kLeftHip,
+  kLeftKnee,
+  kLeftAnkle,
+  kLeftFoot,
+  kRightHip,
+  kRightKnee,
+  kRightAnkle,
+  kRightFoot,
 };
 constexpr int kJointCount = 25;
 
@@ -85,26 +104,57 @@ struct ArmPose {
 
 // The whole pose of one person at one moment.
 struct Pose {
-  glm::vec2 ground{0, 2500};  // world x, z of the pelvis above the floor
-  float yaw = 0;              // radians; 0 faces the sensor, positive turns to the person's left
-  std::array<ArmPose, 2> arms;            // [Side]
+  glm::vec2 ground{0, 2500};    // world x, z of the pelvis above the floor
+  float yaw = 0;                // radians; 0 faces the sensor, positive turns to the person's left
+  std::array<ArmPose, 2> arms;  // [Side]
   std::array<float, 2> thighSwing{0, 0};  // radians, forward positive
   std::array<float, 2> kneeBend{0, 0};    // radians
   std::array<float, 2> grip{0, 0};        // 0 open hand .. 1 fist
 };
 
 // What the motion is doing now, for gesture recognition.
-enum class Activity { None, Walk, Stand, TPose, CalibrationPose, Punch, Swing, Wave,
-                      SwipeLeft, SwipeRight, SwipeUp, SwipeDown, Border, Gone };
+enum class Activity {
+  None,
+  Walk,
+  Stand,
+  TPose,
+  CalibrationPose,
+  Punch,
+  Swing,
+  Wave,
+  SwipeLeft,
+  SwipeRight,
+  SwipeUp,
+  SwipeDown,
+  Border,
+  Gone
+};
 
 struct Segment {
-  enum class Kind { WalkIn, WalkOut, GoTo, Stand, TPose, CalibrationPose, Punch, Swing, Wave,
-                    Swipe, Border, Loop };
+  enum class Kind {
+    WalkIn,
+    WalkOut,
+    GoTo,
+    Stand,
+    TPose,
+    CalibrationPose,
+    Punch,
+    Swing,
+    Wave,
+    Swipe,
+    Border,
+    Loop
+  };
   Kind kind = Kind::Stand;
-  float duration = 1.0f;  // seconds; infinity holds for ever
+  float duration = 1.0f;    // seconds; infinity holds for ever
   Side side = Side::Right;  // the hand (punch, swing, wave, swipe) or the edge (walk out, border)
   glm::vec3 target{0, 0, 2500};  // sensor space: goal of walk in / go to (x, z) and of punches
-  enum class Direction { Left, Right, Up, Down } direction = Direction::Left;  // swipe; border top = Up
+  enum class Direction {
+    Left,
+    Right,
+    Up,
+    Down
+  } direction = Direction::Left;  // swipe; border top = Up
 };
 
 // A parsed motion script: segments separated by ';' or new lines, each "verb seconds args":
@@ -131,7 +181,7 @@ struct SimJoint {
   int type = 0;  // slot number; 0 with confidence 0 marks an unreported slot
   float confidence = 0;
   glm::vec3 real{0};
-  glm::vec3 proj{0};  // image fractions and depth
+  glm::vec3 proj{0};       // image fractions and depth
   glm::mat3 orient{0.0f};  // glm is column-major: orient[c] is the local axis c
 };
 
@@ -158,8 +208,8 @@ class Person {
   const Proportions& Sizes() const { return sizes_; }
   const Pose& CurrentPose() const { return pose_; }
   Activity CurrentActivity() const { return activity_; }
-  float ActivityTime() const { return activityTime_; }     // seconds into the segment
-  float ActivityLength() const { return activityLength_; } // the segment's duration
+  float ActivityTime() const { return activityTime_; }      // seconds into the segment
+  float ActivityLength() const { return activityLength_; }  // the segment's duration
   // False before a walk-in has brought the person into the room and after a walk-out.
   bool Present() const { return present_; }
 
@@ -180,7 +230,8 @@ class Person {
 
   // Advances the motion. worldFromSensor and sensorHeight turn sensor-space script targets
   // into the floor frame.
-  void Step(float dt, const glm::mat3& worldFromSensor, float sensorHeight, const SensorModel& sensor);
+  void Step(float dt, const glm::mat3& worldFromSensor, float sensorHeight,
+            const SensorModel& sensor);
 
   // Floor-frame joint positions and orientations of the current pose (slot 0 = head frame).
   void WorldJoints(std::array<glm::vec3, kJointCount>& positions,
@@ -225,10 +276,10 @@ struct RenderTarget {
 
 struct WorldSettings {
   SensorModel sensor;
-  float sensorHeight = 900.0f;  // mm above the floor
-  float tiltDegrees = 0.0f;     // positive: the sensor looks down
-  float wallDistance = 4500.0f; // mm, world Z of the back wall
-  float maxRange = 8000.0f;     // depth readings beyond are 0
+  float sensorHeight = 900.0f;   // mm above the floor
+  float tiltDegrees = 0.0f;      // positive: the sensor looks down
+  float wallDistance = 4500.0f;  // mm, world Z of the back wall
+  float maxRange = 8000.0f;      // depth readings beyond are 0
   bool reportCameraJoint = false;
   bool mirror = false;  // flips the images and X left to right
 };

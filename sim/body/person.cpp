@@ -138,7 +138,8 @@ float Person::PelvisHeight() const {
 
 glm::vec3 Person::ShoulderWorld(Side side) const {
   // Body-local origin: the floor point under the pelvis.
-  glm::vec3 local(SideSign(side) * sizes_.shoulderHalfWidth, PelvisHeight() + sizes_.shoulderHeight, 0);
+  glm::vec3 local(SideSign(side) * sizes_.shoulderHalfWidth, PelvisHeight() + sizes_.shoulderHeight,
+                  0);
   return glm::vec3(pose_.ground.x, 0, pose_.ground.y) + BodyFrame() * local;
 }
 
@@ -235,7 +236,9 @@ void Person::StartSegment(const glm::mat3& worldFromSensor, const SensorModel& s
 void Person::ApplySegment(float dt) {
   const Segment& seg = script_.segments[segment_];
   float t = segmentTime_;
-  float u = std::isfinite(seg.duration) && seg.duration > 0 ? std::clamp(t / seg.duration, 0.0f, 1.0f) : 0.0f;
+  float u = std::isfinite(seg.duration) && seg.duration > 0
+                ? std::clamp(t / seg.duration, 0.0f, 1.0f)
+                : 0.0f;
   float blend = Ease(t / kBlendSeconds);
   int si = static_cast<int>(seg.side);
   using K = Segment::Kind;
@@ -312,8 +315,9 @@ void Person::ApplySegment(float dt) {
         activity_ = Activity::Punch;
       } else if (seg.kind == K::Swing) {
         glm::vec3 shoulder = ShoulderWorld(seg.side);
-        glm::vec3 start = world({x * (sizes_.shoulderHalfWidth + 0.3f * reach),
-                                 PelvisHeight() + sizes_.shoulderHeight + 0.85f * reach, -0.2f * reach});
+        glm::vec3 start =
+            world({x * (sizes_.shoulderHalfWidth + 0.3f * reach),
+                   PelvisHeight() + sizes_.shoulderHeight + 0.85f * reach, -0.2f * reach});
         glm::vec3 a = start - shoulder, b = worldTarget_ - shoulder;
         float la = glm::length(a), lb = glm::length(b);
         glm::vec3 dir = Norm(glm::mix(a / la, Norm(b, a / la), Ease(u)), a / la);
@@ -323,13 +327,30 @@ void Person::ApplySegment(float dt) {
       } else {
         using D = Segment::Direction;
         float span = 0.45f * reach;
-        glm::vec3 centre(x * 0.3f * sizes_.shoulderHalfWidth, chest + 0.05f * sizes_.height, 0.75f * reach);
+        glm::vec3 centre(x * 0.3f * sizes_.shoulderHalfWidth, chest + 0.05f * sizes_.height,
+                         0.75f * reach);
         glm::vec3 from = centre, to = centre;
         switch (seg.direction) {
-          case D::Left: from.x += span; to.x -= span; activity_ = Activity::SwipeLeft; break;
-          case D::Right: from.x -= span; to.x += span; activity_ = Activity::SwipeRight; break;
-          case D::Up: from.y -= span; to.y += span; activity_ = Activity::SwipeUp; break;
-          case D::Down: from.y += span; to.y -= span; activity_ = Activity::SwipeDown; break;
+          case D::Left:
+            from.x += span;
+            to.x -= span;
+            activity_ = Activity::SwipeLeft;
+            break;
+          case D::Right:
+            from.x -= span;
+            to.x += span;
+            activity_ = Activity::SwipeRight;
+            break;
+          case D::Up:
+            from.y -= span;
+            to.y += span;
+            activity_ = Activity::SwipeUp;
+            break;
+          case D::Down:
+            from.y += span;
+            to.y -= span;
+            activity_ = Activity::SwipeDown;
+            break;
         }
         target = world(glm::mix(from, to, Ease(u)));
       }
@@ -425,7 +446,8 @@ void Person::WorldJoints(std::array<glm::vec3, kJointCount>& p,
     float x = SideSign(side);
     bool right = side == Side::Right;
     int collar = right ? kRightCollar : kLeftCollar;
-    int shoulder = collar + 1, elbow = collar + 2, wrist = collar + 3, hand = collar + 4, tip = collar + 5;
+    int shoulder = collar + 1, elbow = collar + 2, wrist = collar + 3, hand = collar + 4,
+        tip = collar + 5;
     l[collar] = {0.45f * x * z.shoulderHalfWidth, hip + z.shoulderHeight + 0.015f * z.height, 0};
     l[shoulder] = {x * z.shoulderHalfWidth, hip + z.shoulderHeight, 0};
     const ArmPose& arm = pose_.arms[s];

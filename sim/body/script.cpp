@@ -33,9 +33,12 @@ bool ParseFloat(const std::string& word, float& out) {
 }
 
 bool ParseSide(const std::string& word, Side& out) {
-  if (word == "left") out = Side::Left;
-  else if (word == "right") out = Side::Right;
-  else return false;
+  if (word == "left")
+    out = Side::Left;
+  else if (word == "right")
+    out = Side::Right;
+  else
+    return false;
   return true;
 }
 
@@ -101,11 +104,16 @@ std::string ParseSegment(const std::vector<std::string>& w, Segment& seg) {
     if (!(err = duration(1, false)).empty()) return err;
     if (!std::isfinite(seg.duration) || seg.duration <= 0) return "bad duration";
     using D = Segment::Direction;
-    if (w[2] == "left") seg.direction = D::Left;
-    else if (w[2] == "right") seg.direction = D::Right;
-    else if (w[2] == "up") seg.direction = D::Up;
-    else if (w[2] == "down") seg.direction = D::Down;
-    else return "bad direction '" + w[2] + "'";
+    if (w[2] == "left")
+      seg.direction = D::Left;
+    else if (w[2] == "right")
+      seg.direction = D::Right;
+    else if (w[2] == "up")
+      seg.direction = D::Up;
+    else if (w[2] == "down")
+      seg.direction = D::Down;
+    else
+      return "bad direction '" + w[2] + "'";
     if (n == 4 && !ParseSide(w[3], seg.side)) return "bad side '" + w[3] + "'";
     return "";
   }
@@ -114,8 +122,10 @@ std::string ParseSegment(const std::vector<std::string>& w, Segment& seg) {
     if (n != 3) return "expected: border seconds left|right|top";
     if (!(err = duration(1, false)).empty()) return err;
     if (!std::isfinite(seg.duration)) return "bad duration";
-    if (w[2] == "top") seg.direction = Segment::Direction::Up;
-    else if (!ParseSide(w[2], seg.side)) return "bad edge '" + w[2] + "'";
+    if (w[2] == "top")
+      seg.direction = Segment::Direction::Up;
+    else if (!ParseSide(w[2], seg.side))
+      return "bad edge '" + w[2] + "'";
     return "";
   }
   if (verb == "loop") {

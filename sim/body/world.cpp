@@ -9,7 +9,7 @@
 namespace sim {
 namespace {
 
-constexpr float kNearest = 150.0f;     // mm; nothing closer is drawn
+constexpr float kNearest = 150.0f;  // mm; nothing closer is drawn
 constexpr float kOccludedConfidence = 0.3f;
 constexpr float kOcclusionMargin = 100.0f;  // mm a covering surface must lie in front
 
@@ -20,11 +20,13 @@ struct Capsule {
 };
 
 // Colours in blue, green, red order.
-struct Bgr { uint8_t b, g, r; };
+struct Bgr {
+  uint8_t b, g, r;
+};
 constexpr Bgr kSkin{150, 175, 225};
 constexpr Bgr kTrousers{90, 60, 50};
-constexpr Bgr kShirts[] = {{40, 40, 200}, {200, 120, 30}, {40, 170, 60}, {30, 180, 220},
-                           {160, 60, 150}, {120, 120, 120}};
+constexpr Bgr kShirts[] = {{40, 40, 200},  {200, 120, 30}, {40, 170, 60},
+                           {30, 180, 220}, {160, 60, 150}, {120, 120, 120}};
 constexpr Bgr kWall{150, 170, 185};
 constexpr Bgr kFloorA{110, 115, 120};
 constexpr Bgr kFloorB{80, 85, 90};
@@ -131,7 +133,8 @@ Bgr MaterialColour(uint8_t m) {
 
 Bgr Shade(Bgr c, float depth) {
   float k = std::clamp(1.15f - depth / 9000.0f, 0.35f, 1.0f);
-  return {static_cast<uint8_t>(c.b * k), static_cast<uint8_t>(c.g * k), static_cast<uint8_t>(c.r * k)};
+  return {static_cast<uint8_t>(c.b * k), static_cast<uint8_t>(c.g * k),
+          static_cast<uint8_t>(c.r * k)};
 }
 
 }  // namespace
@@ -155,9 +158,7 @@ glm::vec3 SensorModel::ToReal(float col, float row, float depth) const {
   return {(col - Cx()) * depth / f, -(row - Cy()) * depth / f, depth};
 }
 
-World::World(WorldSettings settings) : settings_(settings) {
-  SetTilt(settings_.tiltDegrees);
-}
+World::World(WorldSettings settings) : settings_(settings) { SetTilt(settings_.tiltDegrees); }
 
 void World::SetSensorHeight(float mm) {
   settings_.sensorHeight = std::clamp(mm, 100.0f, 3000.0f);
@@ -176,9 +177,7 @@ glm::vec3 World::ToSensor(const glm::vec3& worldPoint) const {
   return glm::transpose(worldFromSensor_) * worldPoint;
 }
 
-glm::vec3 World::FloorPoint() const {
-  return ToSensor({0, -settings_.sensorHeight, 2000.0f});
-}
+glm::vec3 World::FloorPoint() const { return ToSensor({0, -settings_.sensorHeight, 2000.0f}); }
 
 glm::vec3 World::FloorNormal() const { return ToSensor({0, 1, 0}); }
 
@@ -364,7 +363,8 @@ void World::RebuildBackground() {
       Bgr c = kWall;
       if (floor) {
         glm::vec3 hit = w * t;
-        int tile = static_cast<int>(std::floor(hit.x / 500.0f)) + static_cast<int>(std::floor(hit.z / 500.0f));
+        int tile = static_cast<int>(std::floor(hit.x / 500.0f)) +
+                   static_cast<int>(std::floor(hit.z / 500.0f));
         c = (tile & 1) ? kFloorA : kFloorB;
       }
       c = Shade(c, t);

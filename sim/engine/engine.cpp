@@ -58,9 +58,12 @@ bool ParseInt(const std::string& text, int& out) {
 
 bool ParseBool(const std::string& text, bool& out) {
   std::string t = Trim(text);
-  if (t == "1" || t == "true" || t == "on") out = true;
-  else if (t == "0" || t == "false" || t == "off") out = false;
-  else return false;
+  if (t == "1" || t == "true" || t == "on")
+    out = true;
+  else if (t == "0" || t == "false" || t == "off")
+    out = false;
+  else
+    return false;
   return true;
 }
 
@@ -79,20 +82,34 @@ bool ParseFloats(const std::string& text, int n, float* out) {
 const char* ActivityName(sim::Activity a) {
   using A = sim::Activity;
   switch (a) {
-    case A::None: return "none";
-    case A::Walk: return "walk";
-    case A::Stand: return "stand";
-    case A::TPose: return "tpose";
-    case A::CalibrationPose: return "calib";
-    case A::Punch: return "punch";
-    case A::Swing: return "swing";
-    case A::Wave: return "wave";
-    case A::SwipeLeft: return "swipe left";
-    case A::SwipeRight: return "swipe right";
-    case A::SwipeUp: return "swipe up";
-    case A::SwipeDown: return "swipe down";
-    case A::Border: return "border";
-    case A::Gone: return "gone";
+    case A::None:
+      return "none";
+    case A::Walk:
+      return "walk";
+    case A::Stand:
+      return "stand";
+    case A::TPose:
+      return "tpose";
+    case A::CalibrationPose:
+      return "calib";
+    case A::Punch:
+      return "punch";
+    case A::Swing:
+      return "swing";
+    case A::Wave:
+      return "wave";
+    case A::SwipeLeft:
+      return "swipe left";
+    case A::SwipeRight:
+      return "swipe right";
+    case A::SwipeUp:
+      return "swipe up";
+    case A::SwipeDown:
+      return "swipe down";
+    case A::Border:
+      return "border";
+    case A::Gone:
+      return "gone";
   }
   return "none";
 }
@@ -101,27 +118,43 @@ const char* ActivityName(sim::Activity a) {
 std::optional<std::pair<int32_t, float>> GestureOf(sim::Activity a, float length) {
   using A = sim::Activity;
   switch (a) {
-    case A::Wave: return std::pair{kWaving, kWaveSeconds};
-    case A::SwipeLeft: return std::pair{kSwipeLeft, 0.8f * length};
-    case A::SwipeRight: return std::pair{kSwipeRight, 0.8f * length};
-    case A::SwipeUp: return std::pair{kSwipeUp, 0.8f * length};
-    case A::SwipeDown: return std::pair{kSwipeDown, 0.8f * length};
-    case A::Punch: return std::pair{kPush, 0.5f * length};
-    default: return std::nullopt;
+    case A::Wave:
+      return std::pair{kWaving, kWaveSeconds};
+    case A::SwipeLeft:
+      return std::pair{kSwipeLeft, 0.8f * length};
+    case A::SwipeRight:
+      return std::pair{kSwipeRight, 0.8f * length};
+    case A::SwipeUp:
+      return std::pair{kSwipeUp, 0.8f * length};
+    case A::SwipeDown:
+      return std::pair{kSwipeDown, 0.8f * length};
+    case A::Punch:
+      return std::pair{kPush, 0.5f * length};
+    default:
+      return std::nullopt;
   }
 }
 
 const char* KindName(DataKind k) {
   switch (k) {
-    case DataKind::Depth: return "Depth";
-    case DataKind::Color: return "Color";
-    case DataKind::User: return "User";
-    case DataKind::Skeleton: return "Skeleton";
-    case DataKind::Hand: return "Hand";
-    case DataKind::Gestures: return "Gestures";
-    case DataKind::StateChanges: return "StateChanges";
-    case DataKind::GestureStates: return "GestureStates";
-    case DataKind::Issues: return "Issues";
+    case DataKind::Depth:
+      return "Depth";
+    case DataKind::Color:
+      return "Color";
+    case DataKind::User:
+      return "User";
+    case DataKind::Skeleton:
+      return "Skeleton";
+    case DataKind::Hand:
+      return "Hand";
+    case DataKind::Gestures:
+      return "Gestures";
+    case DataKind::StateChanges:
+      return "StateChanges";
+    case DataKind::GestureStates:
+      return "GestureStates";
+    case DataKind::Issues:
+      return "Issues";
   }
   return "?";
 }
@@ -132,8 +165,10 @@ velkora_Vector3 V(glm::vec3 v) { return {v.x, v.y, v.z}; }
 
 std::string ConfigFolder() {
   if (const char* dir = std::getenv("CASTLE_REACH_CONFIG_DIR"); dir && *dir) return dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/castle-reach";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/castle-reach";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/castle-reach";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.config/castle-reach";
   return ".";
 }
 
@@ -172,9 +207,9 @@ int32_t Engine::Fail(Module* module, int32_t code, std::string text) {
 // Runtime.
 
 int32_t Engine::Initialize(const char* config) {
-  for (DataKind k : {DataKind::Depth, DataKind::Color, DataKind::User, DataKind::Skeleton,
-                     DataKind::Hand, DataKind::Gestures, DataKind::StateChanges,
-                     DataKind::GestureStates, DataKind::Issues})
+  for (DataKind k :
+       {DataKind::Depth, DataKind::Color, DataKind::User, DataKind::Skeleton, DataKind::Hand,
+        DataKind::Gestures, DataKind::StateChanges, DataKind::GestureStates, DataKind::Issues})
     ReplaceLatest(k, nullptr);
   config_.clear();
   stepped_ = false;
@@ -378,9 +413,16 @@ void Engine::BuildFrameData() {
     for (const sim::SimUser& u : simUsers) {
       velkora_User r{};
       r.id = u.id;
-      r.proj[0] = u.proj.x; r.proj[1] = u.proj.y; r.proj[2] = u.proj.z;
-      r.real[0] = u.real.x; r.real[1] = u.real.y; r.real[2] = u.real.z;
-      r.top = u.top; r.bottom = u.bottom; r.left = u.left; r.right = u.right;
+      r.proj[0] = u.proj.x;
+      r.proj[1] = u.proj.y;
+      r.proj[2] = u.proj.z;
+      r.real[0] = u.real.x;
+      r.real[1] = u.real.y;
+      r.real[2] = u.real.z;
+      r.top = u.top;
+      r.bottom = u.bottom;
+      r.left = u.left;
+      r.right = u.right;
       r.occlusion = u.occlusion;
       user->users.push_back(r);
     }
@@ -402,8 +444,12 @@ void Engine::BuildFrameData() {
         velkora_Joint& r = e.joints[j];
         r.type = sj.type;
         r.confidence = sj.confidence;
-        r.real[0] = sj.real.x; r.real[1] = sj.real.y; r.real[2] = sj.real.z;
-        r.proj[0] = sj.proj.x; r.proj[1] = sj.proj.y; r.proj[2] = sj.proj.z;
+        r.real[0] = sj.real.x;
+        r.real[1] = sj.real.y;
+        r.real[2] = sj.real.z;
+        r.proj[0] = sj.proj.x;
+        r.proj[1] = sj.proj.y;
+        r.proj[2] = sj.proj.z;
         for (int row = 0; row < 3; ++row)
           for (int col = 0; col < 3; ++col) r.orientation[row * 3 + col] = sj.orient[col][row];
       }
@@ -423,7 +469,9 @@ void Engine::BuildFrameData() {
         c.y = j.proj.y;
         c.click = grip > 0.5f ? 1 : 0;
         c.pressure = static_cast<int32_t>(std::lround(grip * 100.0f));
-        c.xReal = j.real.x; c.yReal = j.real.y; c.zReal = j.real.z;
+        c.xReal = j.real.x;
+        c.yReal = j.real.y;
+        c.zReal = j.real.z;
         return c;
       };
       hands->users.push_back({s.id, hand(sim::kLeftHand, 0), hand(sim::kRightHand, 1)});
@@ -481,10 +529,18 @@ void Engine::BuildFrameData() {
   float render = ms(t0, t1);
   for (auto& m : modules_) {
     switch (m->kind) {
-      case ModuleKind::User: m->processingMs = render + ms(t1, t2); break;
-      case ModuleKind::Skeleton: case ModuleKind::Hand: m->processingMs = ms(t1, t3); break;
-      case ModuleKind::Gesture: m->processingMs = ms(t3, t4); break;
-      default: break;
+      case ModuleKind::User:
+        m->processingMs = render + ms(t1, t2);
+        break;
+      case ModuleKind::Skeleton:
+      case ModuleKind::Hand:
+        m->processingMs = ms(t1, t3);
+        break;
+      case ModuleKind::Gesture:
+        m->processingMs = ms(t3, t4);
+        break;
+      default:
+        break;
     }
   }
 
@@ -532,15 +588,13 @@ void Engine::Dispatch(Module* only) {
   auto data = [&](CallbackKind kind, DataKind dk) {
     DataItem* item = held[static_cast<int>(dk)];
     if (!item) return;
-    Fire(kind, only, [&](const Registration& r) {
-      reinterpret_cast<velkora_DataCallback>(r.function)(item);
-    });
+    Fire(kind, only,
+         [&](const Registration& r) { reinterpret_cast<velkora_DataCallback>(r.function)(item); });
   };
   auto userEvents = [&](CallbackKind kind, const std::vector<int32_t>& ids) {
     for (int32_t id : ids)
-      Fire(kind, only, [&](const Registration& r) {
-        reinterpret_cast<velkora_UserCallback>(r.function)(id);
-      });
+      Fire(kind, only,
+           [&](const Registration& r) { reinterpret_cast<velkora_UserCallback>(r.function)(id); });
   };
   auto moduleUserEvents = [&](CallbackKind kind, const std::vector<int32_t>& ids) {
     for (int32_t id : ids)
@@ -612,7 +666,8 @@ void Engine::Destroy(Module* module, ModuleKind kind) {
                  modules_.end());
 }
 
-velkora_connection Engine::Connect(velkora_module handle, ModuleKind kind, CallbackKind callback, void* fn) {
+velkora_connection Engine::Connect(velkora_module handle, ModuleKind kind, CallbackKind callback,
+                                   void* fn) {
   Module* m = nullptr;
   if (callback != CallbackKind::Issues) {
     m = FindModule(handle, kind);
@@ -630,7 +685,8 @@ velkora_connection Engine::Connect(velkora_module handle, ModuleKind kind, Callb
 
 void Engine::Disconnect(velkora_module handle, CallbackKind callback, velkora_connection id) {
   auto it = std::find_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
-    return r.id == id && r.kind == callback && (callback == CallbackKind::Issues || r.module == handle);
+    return r.id == id && r.kind == callback &&
+           (callback == CallbackKind::Issues || r.module == handle);
   });
   if (it == registrations_.end()) {
     ++counters_["badHandleCalls"];
@@ -674,8 +730,10 @@ int32_t Engine::SetConfig(const std::string& key, const std::string& value) {
     cookies_[key] = value;
     std::string error;
     if (!SaveCookies(error)) {
-      if (previous) cookies_[key] = *previous;
-      else cookies_.erase(key);
+      if (previous)
+        cookies_[key] = *previous;
+      else
+        cookies_.erase(key);
       return Fail(nullptr, kException, error);
     }
     return kOk;
@@ -734,9 +792,12 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
   float f = 0;
   int i = 0;
   if (key == "Mode") {
-    if (value == "stepped") stepped_ = true;
-    else if (value == "realtime") stepped_ = false;
-    else return bad("expected stepped or realtime");
+    if (value == "stepped")
+      stepped_ = true;
+    else if (value == "realtime")
+      stepped_ = false;
+    else
+      return bad("expected stepped or realtime");
     return kOk;
   }
   if (key == "People") {
@@ -764,9 +825,12 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
   }
   if (key == "CameraJoint" || key == "Mirror" || key == "Disconnected") {
     if (!ParseBool(value, b)) return bad("expected 0 or 1");
-    if (key == "CameraJoint") world_.SetReportCameraJoint(b);
-    else if (key == "Mirror") world_.SetMirror(b);
-    else disconnected_ = b;
+    if (key == "CameraJoint")
+      world_.SetReportCameraJoint(b);
+    else if (key == "Mirror")
+      world_.SetMirror(b);
+    else
+      disconnected_ = b;
     return kOk;
   }
   if (key == "RunResult" || key == "DepthSensorCreateResult") {
@@ -783,15 +847,20 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
       return kOk;
     }
     if (field == "Hand" || field == "Calibrate") {
-      if (value == "left") controllerHand_ = 1;
-      else if (value == "right") controllerHand_ = 2;
-      else if (field == "Hand" || !value.empty()) return bad("expected left or right");
+      if (value == "left")
+        controllerHand_ = 1;
+      else if (value == "right")
+        controllerHand_ = 2;
+      else if (field == "Hand" || !value.empty())
+        return bad("expected left or right");
       if (field == "Calibrate") StartScanning();
       return kOk;
     }
     if (field == "Press" || field == "Release" || field == "Click") {
-      if (!ParseInt(value, i) || (i != 1 && i != 2 && i != 4 && i != 8)) return bad("expected 1, 2, 4 or 8");
-      if (buttonQueue_.size() + 2 > kMaxQueuedControllerEvents) return bad("too many queued button events");
+      if (!ParseInt(value, i) || (i != 1 && i != 2 && i != 4 && i != 8))
+        return bad("expected 1, 2, 4 or 8");
+      if (buttonQueue_.size() + 2 > kMaxQueuedControllerEvents)
+        return bad("too many queued button events");
       if (field != "Release") buttonQueue_.push_back({i, 2});
       if (field != "Press") buttonQueue_.push_back({i, 1});
       return kOk;
@@ -866,8 +935,10 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
         target = glm::vec3(v[0], v[1], v[2]);
       }
       if (!person()) return bad("at most 6 people");
-      if (field == "Torso") world_.SetTorsoTarget(id, target);
-      else world_.SetHandTarget(id, field == "LeftHand" ? sim::Side::Left : sim::Side::Right, target);
+      if (field == "Torso")
+        world_.SetTorsoTarget(id, target);
+      else
+        world_.SetHandTarget(id, field == "LeftHand" ? sim::Side::Left : sim::Side::Right, target);
       return kOk;
     }
     if (field == "LeftGrip" || field == "RightGrip") {
@@ -966,12 +1037,22 @@ int32_t Engine::InstancesJson(char* buffer, int32_t size) {
             {"frame", frame_},
             {"time", world_.Time()},
             {"sensor",
-             {{"xres", s.sensor.width}, {"yres", s.sensor.height}, {"fps", s.sensor.fps},
-              {"hfov", s.sensor.hfov}, {"heightMm", s.sensorHeight}, {"tiltDegrees", s.tiltDegrees},
-              {"mirror", s.mirror}, {"connected", !disconnected_}, {"cameraJoint", s.reportCameraJoint}}},
+             {{"xres", s.sensor.width},
+              {"yres", s.sensor.height},
+              {"fps", s.sensor.fps},
+              {"hfov", s.sensor.hfov},
+              {"heightMm", s.sensorHeight},
+              {"tiltDegrees", s.tiltDegrees},
+              {"mirror", s.mirror},
+              {"connected", !disconnected_},
+              {"cameraJoint", s.reportCameraJoint}}},
             {"modules",
-             {{"depth", counts[0]}, {"color", counts[1]}, {"user", counts[2]},
-              {"skeleton", counts[3]}, {"hand", counts[4]}, {"gesture", counts[5]}}},
+             {{"depth", counts[0]},
+              {"color", counts[1]},
+              {"user", counts[2]},
+              {"skeleton", counts[3]},
+              {"hand", counts[4]},
+              {"gesture", counts[5]}}},
             {"people", people}};
   std::string text = j.dump();
   if (text.size() + 1 > static_cast<size_t>(size))

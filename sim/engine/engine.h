@@ -24,18 +24,45 @@
 namespace velkorasim {
 
 enum Code : int32_t {
-  kOk = 0, kException = 1, kTerminate = 2, kBadConfigValue = 3, kConfigNotFound = 4,
-  kModuleNotFound = 5, kModuleNotInitialized = 7, kModuleNotStarted = 8,
+  kOk = 0,
+  kException = 1,
+  kTerminate = 2,
+  kBadConfigValue = 3,
+  kConfigNotFound = 4,
+  kModuleNotFound = 5,
+  kModuleNotInitialized = 7,
+  kModuleNotStarted = 8,
 };
 
 enum class ModuleKind { Depth, Color, User, Skeleton, Hand, Gesture };
-enum class DataKind { Depth, Color, User, Skeleton, Hand, Gestures, StateChanges, GestureStates, Issues };
+enum class DataKind {
+  Depth,
+  Color,
+  User,
+  Skeleton,
+  Hand,
+  Gestures,
+  StateChanges,
+  GestureStates,
+  Issues
+};
 constexpr int kDataKinds = 9;
 
 // Which callback a registration is.
 enum class CallbackKind {
-  DepthUpdate, ColorUpdate, UserUpdate, UserNew, UserLost, SkeletonUpdate, SkeletonNew,
-  SkeletonLost, HandUpdate, NewGestures, StateChanges, GestureStates, Issues,
+  DepthUpdate,
+  ColorUpdate,
+  UserUpdate,
+  UserNew,
+  UserLost,
+  SkeletonUpdate,
+  SkeletonNew,
+  SkeletonLost,
+  HandUpdate,
+  NewGestures,
+  StateChanges,
+  GestureStates,
+  Issues,
 };
 
 struct DataItem {
@@ -69,12 +96,18 @@ struct UserItem : FrameItem {
 };
 struct SkeletonItem : DataItem {
   SkeletonItem() : DataItem(DataKind::Skeleton) {}
-  struct Entry { int32_t id; std::array<velkora_Joint, 25> joints; };
+  struct Entry {
+    int32_t id;
+    std::array<velkora_Joint, 25> joints;
+  };
   std::vector<Entry> skeletons;
 };
 struct HandItem : DataItem {
   HandItem() : DataItem(DataKind::Hand) {}
-  struct Entry { int32_t userId; velkora_HandContent left, right; };
+  struct Entry {
+    int32_t userId;
+    velkora_HandContent left, right;
+  };
   std::vector<Entry> users;
 };
 struct GestureItem : DataItem {
@@ -87,12 +120,17 @@ struct StateChangeItem : DataItem {
 };
 struct GestureStateItem : DataItem {
   GestureStateItem() : DataItem(DataKind::GestureStates) {}
-  struct Entry { velkora_UserState state; std::vector<velkora_GestureState> states; };
+  struct Entry {
+    velkora_UserState state;
+    std::vector<velkora_GestureState> states;
+  };
   std::vector<Entry> users;
 };
 struct IssueItem : DataItem {
   IssueItem() : DataItem(DataKind::Issues) {}
-  struct Entry { bool occluded, left, right, top; };
+  struct Entry {
+    bool occluded, left, right, top;
+  };
   std::map<int32_t, Entry> users;
   std::optional<std::string> sensorIssue;
 };
@@ -143,7 +181,8 @@ class Engine {
   void Destroy(Module* module, ModuleKind kind);
   Module* FindModule(velkora_module handle, ModuleKind kind);
   Module* FindAny(velkora_module handle);
-  velkora_connection Connect(velkora_module module, ModuleKind kind, CallbackKind callback, void* fn);
+  velkora_connection Connect(velkora_module module, ModuleKind kind, CallbackKind callback,
+                             void* fn);
   void Disconnect(velkora_module module, CallbackKind callback, velkora_connection id);
   velkora_data Latest(velkora_module module, ModuleKind kind, DataKind data);
 
@@ -176,7 +215,9 @@ class Engine {
 
   // Controller.
   void SetButtonCallback(velkora_ButtonCallback cb) { buttonCallback_ = cb; }
-  void SetCalibrationCallback(velkora_ControllerCalibrationCallback cb) { calibrationCallback_ = cb; }
+  void SetCalibrationCallback(velkora_ControllerCalibrationCallback cb) {
+    calibrationCallback_ = cb;
+  }
   void StartScanning();
   void Stick(float* x, float* y) const;
   void Recenter(int32_t userId, float angle, float yaw);

@@ -32,7 +32,10 @@ extern "C" {
 
 // Runtime ----------------------------------------------------------------------------------
 
-int32_t velkora_InitializeFromConfig(const char* config) { Locked l; return l.e.Initialize(config); }
+int32_t velkora_InitializeFromConfig(const char* config) {
+  Locked l;
+  return l.e.Initialize(config);
+}
 int32_t velkora_SetConfigValue(const char* key, const char* value) {
   Locked l;
   if (!key || !value) return velkorasim::kBadConfigValue;
@@ -43,8 +46,14 @@ int32_t velkora_GetConfigValue(const char* key, char* buffer, int32_t bufferSize
   if (!key) return velkorasim::kConfigNotFound;
   return l.e.GetConfig(key, buffer, bufferSize);
 }
-int32_t velkora_Run(void) { Locked l; return l.e.Run(); }
-int32_t velkora_Update(void) { Locked l; return l.e.Update(nullptr, false); }
+int32_t velkora_Run(void) {
+  Locked l;
+  return l.e.Run();
+}
+int32_t velkora_Update(void) {
+  Locked l;
+  return l.e.Update(nullptr, false);
+}
 
 int32_t velkora_SyncUpdate(velkora_module module) {
   Locked l;
@@ -58,8 +67,14 @@ int32_t velkora_WaitSyncUpdate(velkora_module module) {
   if (!m) return velkorasim::kModuleNotFound;
   return l.e.Update(m, true);
 }
-int32_t velkora_Release(void) { Locked l; return l.e.Release(); }
-int32_t velkora_GetInstancesJson(char* buffer, int32_t bufferSize) { Locked l; return l.e.InstancesJson(buffer, bufferSize); }
+int32_t velkora_Release(void) {
+  Locked l;
+  return l.e.Release();
+}
+int32_t velkora_GetInstancesJson(char* buffer, int32_t bufferSize) {
+  Locked l;
+  return l.e.InstancesJson(buffer, bufferSize);
+}
 void velkora_GetExceptionMessage(velkora_module module, char* buffer, int32_t bufferSize) {
   Locked l;
   velkorasim::Module* m = module ? l.e.FindAny(module) : nullptr;
@@ -72,7 +87,8 @@ int32_t velkora_GetExceptionType(velkora_module module) {
 }
 velkora_connection velkora_OnIssueTrackerUpdate(velkora_DataCallback callback) {
   Locked l;
-  return l.e.Connect(nullptr, ModuleKind::Depth, CallbackKind::Issues, reinterpret_cast<void*>(callback));
+  return l.e.Connect(nullptr, ModuleKind::Depth, CallbackKind::Issues,
+                     reinterpret_cast<void*>(callback));
 }
 void velkora_OnIssueTrackerUpdateDisconnect(velkora_connection connection) {
   Locked l;
@@ -81,11 +97,14 @@ void velkora_OnIssueTrackerUpdateDisconnect(velkora_connection connection) {
 
 // Module families ------------------------------------------------------------------------
 
-#define MODULE_FAMILY(Kind, CreateName, DestroyName)                                         \
-  int32_t velkora_##CreateName(velkora_module* out) { Locked l; return l.e.Create(ModuleKind::Kind, out); } \
-  void velkora_##DestroyName(velkora_module module) {                                             \
-    Locked l;                                                                                \
-    l.e.Destroy(static_cast<velkorasim::Module*>(module), ModuleKind::Kind);                 \
+#define MODULE_FAMILY(Kind, CreateName, DestroyName)                         \
+  int32_t velkora_##CreateName(velkora_module* out) {                        \
+    Locked l;                                                                \
+    return l.e.Create(ModuleKind::Kind, out);                                \
+  }                                                                          \
+  void velkora_##DestroyName(velkora_module module) {                        \
+    Locked l;                                                                \
+    l.e.Destroy(static_cast<velkorasim::Module*>(module), ModuleKind::Kind); \
   }
 MODULE_FAMILY(Depth, CreateDepthSensor, DestroyDepthSensor)
 MODULE_FAMILY(Color, CreateColorSensor, DestroyColorSensor)
@@ -95,42 +114,70 @@ MODULE_FAMILY(Hand, CreateHandTracker, DestroyHandTracker)
 MODULE_FAMILY(Gesture, CreateGestureRecognizer, DestroyGestureRecognizer)
 #undef MODULE_FAMILY
 
-#define CALLBACK_PAIR(Kind, Callback, Type, On, OnDisconnect)                                \
-  velkora_connection velkora_##On(velkora_module module, Type cb) {                          \
-    Locked l;                                                                                \
-    return l.e.Connect(module, ModuleKind::Kind, CallbackKind::Callback, reinterpret_cast<void*>(cb)); \
-  }                                                                                          \
-  void velkora_##OnDisconnect(velkora_module module, velkora_connection connection) {       \
-    Locked l;                                                                                \
-    l.e.Disconnect(module, CallbackKind::Callback, connection);                              \
+#define CALLBACK_PAIR(Kind, Callback, Type, On, OnDisconnect)                         \
+  velkora_connection velkora_##On(velkora_module module, Type cb) {                   \
+    Locked l;                                                                         \
+    return l.e.Connect(module, ModuleKind::Kind, CallbackKind::Callback,              \
+                       reinterpret_cast<void*>(cb));                                  \
+  }                                                                                   \
+  void velkora_##OnDisconnect(velkora_module module, velkora_connection connection) { \
+    Locked l;                                                                         \
+    l.e.Disconnect(module, CallbackKind::Callback, connection);                       \
   }
-CALLBACK_PAIR(Depth, DepthUpdate, velkora_DataCallback, OnDepthSensorUpdate, OnDepthSensorUpdateDisconnect)
-CALLBACK_PAIR(Color, ColorUpdate, velkora_DataCallback, OnColorSensorUpdate, OnColorSensorUpdateDisconnect)
-CALLBACK_PAIR(User, UserUpdate, velkora_DataCallback, OnUserTrackerUpdate, OnUserTrackerUpdateDisconnect)
-CALLBACK_PAIR(User, UserNew, velkora_UserCallback, UserTrackerOnNewUser, UserTrackerOnNewUserDisconnect)
-CALLBACK_PAIR(User, UserLost, velkora_UserCallback, UserTrackerOnLostUser, UserTrackerOnLostUserDisconnect)
-CALLBACK_PAIR(Skeleton, SkeletonUpdate, velkora_DataCallback, OnSkeletonUpdate, OnSkeletonUpdateDisconnect)
+CALLBACK_PAIR(Depth, DepthUpdate, velkora_DataCallback, OnDepthSensorUpdate,
+              OnDepthSensorUpdateDisconnect)
+CALLBACK_PAIR(Color, ColorUpdate, velkora_DataCallback, OnColorSensorUpdate,
+              OnColorSensorUpdateDisconnect)
+CALLBACK_PAIR(User, UserUpdate, velkora_DataCallback, OnUserTrackerUpdate,
+              OnUserTrackerUpdateDisconnect)
+CALLBACK_PAIR(User, UserNew, velkora_UserCallback, UserTrackerOnNewUser,
+              UserTrackerOnNewUserDisconnect)
+CALLBACK_PAIR(User, UserLost, velkora_UserCallback, UserTrackerOnLostUser,
+              UserTrackerOnLostUserDisconnect)
+CALLBACK_PAIR(Skeleton, SkeletonUpdate, velkora_DataCallback, OnSkeletonUpdate,
+              OnSkeletonUpdateDisconnect)
 CALLBACK_PAIR(Skeleton, SkeletonNew, velkora_ModuleUserCallback, OnNewUser, OnNewUserDisconnect)
 CALLBACK_PAIR(Skeleton, SkeletonLost, velkora_ModuleUserCallback, OnLostUser, OnLostUserDisconnect)
-CALLBACK_PAIR(Hand, HandUpdate, velkora_DataCallback, OnHandTrackerUpdate, OnHandTrackerUpdateDisconnect)
+CALLBACK_PAIR(Hand, HandUpdate, velkora_DataCallback, OnHandTrackerUpdate,
+              OnHandTrackerUpdateDisconnect)
 CALLBACK_PAIR(Gesture, NewGestures, velkora_DataCallback, OnNewGestures, OnNewGesturesDisconnect)
-CALLBACK_PAIR(Gesture, StateChanges, velkora_DataCallback, OnUsersStateChanged, OnUsersStateChangedDisconnect)
-CALLBACK_PAIR(Gesture, GestureStates, velkora_DataCallback, OnGesturesUpdate, OnGesturesUpdateDisconnect)
+CALLBACK_PAIR(Gesture, StateChanges, velkora_DataCallback, OnUsersStateChanged,
+              OnUsersStateChangedDisconnect)
+CALLBACK_PAIR(Gesture, GestureStates, velkora_DataCallback, OnGesturesUpdate,
+              OnGesturesUpdateDisconnect)
 #undef CALLBACK_PAIR
 
-velkora_data velkora_GetDepthSensorData(velkora_module m) { Locked l; return l.e.Latest(m, ModuleKind::Depth, DataKind::Depth); }
-velkora_data velkora_GetColorSensorData(velkora_module m) { Locked l; return l.e.Latest(m, ModuleKind::Color, DataKind::Color); }
-velkora_data velkora_GetUserTrackerData(velkora_module m) { Locked l; return l.e.Latest(m, ModuleKind::User, DataKind::User); }
-velkora_data velkora_GetSkeletonTrackerData(velkora_module m) { Locked l; return l.e.Latest(m, ModuleKind::Skeleton, DataKind::Skeleton); }
+velkora_data velkora_GetDepthSensorData(velkora_module m) {
+  Locked l;
+  return l.e.Latest(m, ModuleKind::Depth, DataKind::Depth);
+}
+velkora_data velkora_GetColorSensorData(velkora_module m) {
+  Locked l;
+  return l.e.Latest(m, ModuleKind::Color, DataKind::Color);
+}
+velkora_data velkora_GetUserTrackerData(velkora_module m) {
+  Locked l;
+  return l.e.Latest(m, ModuleKind::User, DataKind::User);
+}
+velkora_data velkora_GetSkeletonTrackerData(velkora_module m) {
+  Locked l;
+  return l.e.Latest(m, ModuleKind::Skeleton, DataKind::Skeleton);
+}
 void velkora_ReceiveInnerHandTrackerData(velkora_module m, velkora_data* out) {
   Locked l;
   velkora_data d = l.e.Latest(m, ModuleKind::Hand, DataKind::Hand);
   if (out) *out = d;
 }
 
-#define REFS(Kind, ReleaseName, AddName)                                          \
-  void velkora_##ReleaseName(velkora_data d) { Locked l; l.e.ReleaseRef(d, DataKind::Kind); } \
-  void velkora_##AddName(velkora_data d) { Locked l; l.e.AddRef(d, DataKind::Kind); }
+#define REFS(Kind, ReleaseName, AddName)       \
+  void velkora_##ReleaseName(velkora_data d) { \
+    Locked l;                                  \
+    l.e.ReleaseRef(d, DataKind::Kind);         \
+  }                                            \
+  void velkora_##AddName(velkora_data d) {     \
+    Locked l;                                  \
+    l.e.AddRef(d, DataKind::Kind);             \
+  }
 REFS(Depth, DestroyDepthSensorData, AddDepthSensorDataRef)
 REFS(Color, DestroyColorSensorData, AddColorSensorDataRef)
 REFS(User, DestroyUserTrackerData, AddUserTrackerDataRef)
@@ -142,11 +189,11 @@ REFS(GestureStates, DestroyUsersStateData, AddUsersStateDataRef)
 REFS(Issues, DestroyIssueTrackerData, AddIssueTrackerDataRef)
 #undef REFS
 
-#define PROCESSING(Kind, Name)                                              \
-  float velkora_##Name(velkora_module m) {                                  \
-    Locked l;                                                               \
-    velkorasim::Module* mod = l.e.FindModule(m, ModuleKind::Kind);          \
-    return mod ? mod->processingMs : 0.0f;                                  \
+#define PROCESSING(Kind, Name)                                     \
+  float velkora_##Name(velkora_module m) {                         \
+    Locked l;                                                      \
+    velkorasim::Module* mod = l.e.FindModule(m, ModuleKind::Kind); \
+    return mod ? mod->processingMs : 0.0f;                         \
   }
 PROCESSING(User, GetUserTrackerProcessingTime)
 PROCESSING(Skeleton, GetSkeletonTrackerProcessingTime)
@@ -156,23 +203,45 @@ PROCESSING(Gesture, GetGestureRecognizerProcessingTime)
 
 // Frames ---------------------------------------------------------------------------------
 
-#define FRAME(Kind, Item, Field, Pixel, Zero)                                                       \
-  int32_t velkora_Get##Kind##FrameRows(velkora_data d) { Locked l; auto* f = Item_<velkorasim::Item>(d, DataKind::Kind); return f ? f->rows : 0; } \
-  int32_t velkora_Get##Kind##FrameCols(velkora_data d) { Locked l; auto* f = Item_<velkorasim::Item>(d, DataKind::Kind); return f ? f->cols : 0; } \
-  uint64_t velkora_Get##Kind##FrameID(velkora_data d) { Locked l; auto* f = Item_<velkorasim::Item>(d, DataKind::Kind); return f ? f->frameId : 0; } \
-  uint64_t velkora_Get##Kind##FrameTimestamp(velkora_data d) { Locked l; auto* f = Item_<velkorasim::Item>(d, DataKind::Kind); return f ? f->timestamp : 0; } \
-  void* velkora_Get##Kind##FrameData(velkora_data d) { Locked l; auto* f = Item_<velkorasim::Item>(d, DataKind::Kind); return f ? static_cast<void*>(f->Field.data()) : nullptr; } \
-  Pixel velkora_Get##Kind##FrameValueAtIndex(velkora_data d, int32_t i) {                           \
-    Locked l;                                                                                       \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                                           \
-    if (!f || !InRange(i, f->Field.size())) return Zero;                                            \
-    return f->Field[static_cast<size_t>(i)];                                                        \
-  }                                                                                                 \
-  Pixel velkora_Get##Kind##FrameValue(velkora_data d, int32_t x, int32_t y) {                       \
-    Locked l;                                                                                       \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                                           \
-    if (!f || !InRange(x, static_cast<size_t>(f->cols)) || !InRange(y, static_cast<size_t>(f->rows))) return Zero; \
-    return f->Field[static_cast<size_t>(y) * f->cols + x];                                          \
+#define FRAME(Kind, Item, Field, Pixel, Zero)                                 \
+  int32_t velkora_Get##Kind##FrameRows(velkora_data d) {                      \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    return f ? f->rows : 0;                                                   \
+  }                                                                           \
+  int32_t velkora_Get##Kind##FrameCols(velkora_data d) {                      \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    return f ? f->cols : 0;                                                   \
+  }                                                                           \
+  uint64_t velkora_Get##Kind##FrameID(velkora_data d) {                       \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    return f ? f->frameId : 0;                                                \
+  }                                                                           \
+  uint64_t velkora_Get##Kind##FrameTimestamp(velkora_data d) {                \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    return f ? f->timestamp : 0;                                              \
+  }                                                                           \
+  void* velkora_Get##Kind##FrameData(velkora_data d) {                        \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    return f ? static_cast<void*>(f->Field.data()) : nullptr;                 \
+  }                                                                           \
+  Pixel velkora_Get##Kind##FrameValueAtIndex(velkora_data d, int32_t i) {     \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    if (!f || !InRange(i, f->Field.size())) return Zero;                      \
+    return f->Field[static_cast<size_t>(i)];                                  \
+  }                                                                           \
+  Pixel velkora_Get##Kind##FrameValue(velkora_data d, int32_t x, int32_t y) { \
+    Locked l;                                                                 \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
+    if (!f || !InRange(x, static_cast<size_t>(f->cols)) ||                    \
+        !InRange(y, static_cast<size_t>(f->rows)))                            \
+      return Zero;                                                            \
+    return f->Field[static_cast<size_t>(y) * f->cols + x];                    \
   }
 #define Item_ Item
 FRAME(Depth, DepthItem, pixels, uint16_t, 0)
@@ -193,8 +262,12 @@ static void OutputMode(velkora_module m, ModuleKind k, velkora_OutputMode* out) 
   const sim::SensorModel& s = l.e.Sensor();
   *out = {s.fps, s.width, s.height, s.hfov};
 }
-void velkora_GetDepthSensorOutputMode(velkora_module m, velkora_OutputMode* out) { OutputMode(m, ModuleKind::Depth, out); }
-void velkora_GetColorSensorOutputMode(velkora_module m, velkora_OutputMode* out) { OutputMode(m, ModuleKind::Color, out); }
+void velkora_GetDepthSensorOutputMode(velkora_module m, velkora_OutputMode* out) {
+  OutputMode(m, ModuleKind::Depth, out);
+}
+void velkora_GetColorSensorOutputMode(velkora_module m, velkora_OutputMode* out) {
+  OutputMode(m, ModuleKind::Color, out);
+}
 int32_t velkora_IsDepthSensorMirror(velkora_module m) {
   Locked l;
   return l.e.FindModule(m, ModuleKind::Depth) && l.e.Mirror() ? 1 : 0;
@@ -310,7 +383,8 @@ int32_t velkora_GetUserGesturesNumGestures(velkora_data d) {
 void velkora_GetUserGesture(velkora_data d, int32_t index, velkora_Gesture* out) {
   Locked l;
   auto* g = Item<velkorasim::GestureItem>(d, DataKind::Gestures);
-  if (g && out && InRange(index, g->gestures.size())) *out = g->gestures[static_cast<size_t>(index)];
+  if (g && out && InRange(index, g->gestures.size()))
+    *out = g->gestures[static_cast<size_t>(index)];
 }
 uint64_t velkora_GetUsersStateChangesTimestamp(velkora_data d) {
   Locked l;
@@ -340,7 +414,8 @@ int32_t velkora_GetNumUsersGestures(velkora_data d) {
 void velkora_GetUserStateData(velkora_data d, int32_t userIndex, velkora_UserState* out) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
-  if (s && out && InRange(userIndex, s->users.size())) *out = s->users[static_cast<size_t>(userIndex)].state;
+  if (s && out && InRange(userIndex, s->users.size()))
+    *out = s->users[static_cast<size_t>(userIndex)].state;
 }
 int32_t velkora_GetNumUserGestureState(velkora_data d, int32_t userIndex) {
   Locked l;
@@ -348,7 +423,8 @@ int32_t velkora_GetNumUserGestureState(velkora_data d, int32_t userIndex) {
   if (!s || !InRange(userIndex, s->users.size())) return 0;
   return static_cast<int32_t>(s->users[static_cast<size_t>(userIndex)].states.size());
 }
-void velkora_GetUserGestureState(velkora_data d, int32_t userIndex, int32_t index, velkora_GestureState* out) {
+void velkora_GetUserGestureState(velkora_data d, int32_t userIndex, int32_t index,
+                                 velkora_GestureState* out) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
   if (!s || !out || !InRange(userIndex, s->users.size())) return;
@@ -388,7 +464,8 @@ uint8_t velkora_GetOcclusionIssue(velkora_data d, int32_t userId) {
   auto it = i->users.find(userId);
   return it != i->users.end() && it->second.occluded ? 1 : 0;
 }
-void velkora_GetFrameBorderIssue(velkora_data d, int32_t userId, uint8_t* left, uint8_t* right, uint8_t* top) {
+void velkora_GetFrameBorderIssue(velkora_data d, int32_t userId, uint8_t* left, uint8_t* right,
+                                 uint8_t* top) {
   Locked l;
   auto* i = Item<velkorasim::IssueItem>(d, DataKind::Issues);
   velkorasim::IssueItem::Entry e{};
@@ -415,13 +492,22 @@ uint8_t velkora_GetSensorIssue(velkora_data d, char* buffer, int32_t bufferSize)
 
 // Controller -----------------------------------------------------------------------------
 
-void velkora_OnButtonUpdate(velkora_ButtonCallback callback) { Locked l; l.e.SetButtonCallback(callback); }
+void velkora_OnButtonUpdate(velkora_ButtonCallback callback) {
+  Locked l;
+  l.e.SetButtonCallback(callback);
+}
 void velkora_OnControllerCalibration(velkora_ControllerCalibrationCallback callback) {
   Locked l;
   l.e.SetCalibrationCallback(callback);
 }
-void velkora_doBLEScanning(void) { Locked l; l.e.StartScanning(); }
-void velkora_getStickPosition(float* x, float* y) { Locked l; l.e.Stick(x, y); }
+void velkora_doBLEScanning(void) {
+  Locked l;
+  l.e.StartScanning();
+}
+void velkora_getStickPosition(float* x, float* y) {
+  Locked l;
+  l.e.Stick(x, y);
+}
 void velkora_Recenter(int32_t userId, float sensorRotationAngle, float yAngle) {
   Locked l;
   l.e.Recenter(userId, sensorRotationAngle, yAngle);
@@ -429,9 +515,21 @@ void velkora_Recenter(int32_t userId, float sensorRotationAngle, float yAngle) {
 
 // Simulator counters ---------------------------------------------------------------------
 
-int64_t velkorasim_GetCounter(const char* name) { Locked l; return name ? l.e.Counter(name) : 0; }
-int64_t velkorasim_GetLiveDataItems(void) { Locked l; return l.e.Counter("liveDataItems"); }
-int64_t velkorasim_GetRegisteredCallbacks(void) { Locked l; return l.e.Counter("registeredCallbacks"); }
-void velkorasim_ResetCounters(void) { Locked l; l.e.ResetCounters(); }
+int64_t velkorasim_GetCounter(const char* name) {
+  Locked l;
+  return name ? l.e.Counter(name) : 0;
+}
+int64_t velkorasim_GetLiveDataItems(void) {
+  Locked l;
+  return l.e.Counter("liveDataItems");
+}
+int64_t velkorasim_GetRegisteredCallbacks(void) {
+  Locked l;
+  return l.e.Counter("registeredCallbacks");
+}
+void velkorasim_ResetCounters(void) {
+  Locked l;
+  l.e.ResetCounters();
+}
 
 }  // extern "C"

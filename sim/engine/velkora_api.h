@@ -88,9 +88,16 @@ typedef void* velkora_module;
 typedef void* velkora_data;
 typedef uint64_t velkora_connection;
 
-typedef struct { float x, y, z; } velkora_Vector3;
-typedef struct { int32_t fps, xres, yres; float hfov; } velkora_OutputMode;
-typedef struct { uint8_t blue, green, red; } velkora_Color3;
+typedef struct {
+  float x, y, z;
+} velkora_Vector3;
+typedef struct {
+  int32_t fps, xres, yres;
+  float hfov;
+} velkora_OutputMode;
+typedef struct {
+  uint8_t blue, green, red;
+} velkora_Color3;
 typedef struct {
   int32_t type;
   float confidence;
@@ -112,9 +119,15 @@ typedef struct {
   int32_t pressure;
   float xReal, yReal, zReal;
 } velkora_HandContent;
-typedef struct { int32_t userID, type; } velkora_Gesture;
-typedef struct { int32_t userId, userStateType; } velkora_UserState;
-typedef struct { int32_t type, progress; } velkora_GestureState;
+typedef struct {
+  int32_t userID, type;
+} velkora_Gesture;
+typedef struct {
+  int32_t userId, userStateType;
+} velkora_UserState;
+typedef struct {
+  int32_t type, progress;
+} velkora_GestureState;
 
 typedef void (*velkora_DataCallback)(velkora_data data);
 typedef void (*velkora_UserCallback)(int32_t userId);
@@ -133,38 +146,57 @@ VELKORA_EXPORT int32_t velkora_SyncUpdate(velkora_module module);
 VELKORA_EXPORT int32_t velkora_WaitSyncUpdate(velkora_module module);
 VELKORA_EXPORT int32_t velkora_Release(void);
 VELKORA_EXPORT int32_t velkora_GetInstancesJson(char* buffer, int32_t bufferSize);
-VELKORA_EXPORT void velkora_GetExceptionMessage(velkora_module module, char* buffer, int32_t bufferSize);
+VELKORA_EXPORT void velkora_GetExceptionMessage(velkora_module module, char* buffer,
+                                                int32_t bufferSize);
 VELKORA_EXPORT int32_t velkora_GetExceptionType(velkora_module module);
 VELKORA_EXPORT velkora_connection velkora_OnIssueTrackerUpdate(velkora_DataCallback callback);
 VELKORA_EXPORT void velkora_OnIssueTrackerUpdateDisconnect(velkora_connection connection);
 
 // Module families.
-#define VELKORA_DATA_MODULE(Create, Destroy, On, OnDisconnect)                                 \
-  VELKORA_EXPORT int32_t velkora_##Create(velkora_module* out);                                \
-  VELKORA_EXPORT void velkora_##Destroy(velkora_module module);                                \
+#define VELKORA_DATA_MODULE(Create, Destroy, On, OnDisconnect)                                    \
+  VELKORA_EXPORT int32_t velkora_##Create(velkora_module* out);                                   \
+  VELKORA_EXPORT void velkora_##Destroy(velkora_module module);                                   \
   VELKORA_EXPORT velkora_connection velkora_##On(velkora_module module, velkora_DataCallback cb); \
   VELKORA_EXPORT void velkora_##OnDisconnect(velkora_module module, velkora_connection connection);
 
-VELKORA_DATA_MODULE(CreateDepthSensor, DestroyDepthSensor, OnDepthSensorUpdate, OnDepthSensorUpdateDisconnect)
-VELKORA_DATA_MODULE(CreateColorSensor, DestroyColorSensor, OnColorSensorUpdate, OnColorSensorUpdateDisconnect)
-VELKORA_DATA_MODULE(CreateUserTracker, DestroyUserTracker, OnUserTrackerUpdate, OnUserTrackerUpdateDisconnect)
-VELKORA_DATA_MODULE(CreateSkeletonTracker, DestroySkeletonTracker, OnSkeletonUpdate, OnSkeletonUpdateDisconnect)
-VELKORA_DATA_MODULE(CreateHandTracker, DestroyHandTracker, OnHandTrackerUpdate, OnHandTrackerUpdateDisconnect)
-VELKORA_DATA_MODULE(CreateGestureRecognizer, DestroyGestureRecognizer, OnNewGestures, OnNewGesturesDisconnect)
+VELKORA_DATA_MODULE(CreateDepthSensor, DestroyDepthSensor, OnDepthSensorUpdate,
+                    OnDepthSensorUpdateDisconnect)
+VELKORA_DATA_MODULE(CreateColorSensor, DestroyColorSensor, OnColorSensorUpdate,
+                    OnColorSensorUpdateDisconnect)
+VELKORA_DATA_MODULE(CreateUserTracker, DestroyUserTracker, OnUserTrackerUpdate,
+                    OnUserTrackerUpdateDisconnect)
+VELKORA_DATA_MODULE(CreateSkeletonTracker, DestroySkeletonTracker, OnSkeletonUpdate,
+                    OnSkeletonUpdateDisconnect)
+VELKORA_DATA_MODULE(CreateHandTracker, DestroyHandTracker, OnHandTrackerUpdate,
+                    OnHandTrackerUpdateDisconnect)
+VELKORA_DATA_MODULE(CreateGestureRecognizer, DestroyGestureRecognizer, OnNewGestures,
+                    OnNewGesturesDisconnect)
 #undef VELKORA_DATA_MODULE
 
-VELKORA_EXPORT velkora_connection velkora_UserTrackerOnNewUser(velkora_module module, velkora_UserCallback cb);
-VELKORA_EXPORT void velkora_UserTrackerOnNewUserDisconnect(velkora_module module, velkora_connection connection);
-VELKORA_EXPORT velkora_connection velkora_UserTrackerOnLostUser(velkora_module module, velkora_UserCallback cb);
-VELKORA_EXPORT void velkora_UserTrackerOnLostUserDisconnect(velkora_module module, velkora_connection connection);
-VELKORA_EXPORT velkora_connection velkora_OnNewUser(velkora_module module, velkora_ModuleUserCallback cb);
-VELKORA_EXPORT void velkora_OnNewUserDisconnect(velkora_module module, velkora_connection connection);
-VELKORA_EXPORT velkora_connection velkora_OnLostUser(velkora_module module, velkora_ModuleUserCallback cb);
-VELKORA_EXPORT void velkora_OnLostUserDisconnect(velkora_module module, velkora_connection connection);
-VELKORA_EXPORT velkora_connection velkora_OnUsersStateChanged(velkora_module module, velkora_DataCallback cb);
-VELKORA_EXPORT void velkora_OnUsersStateChangedDisconnect(velkora_module module, velkora_connection connection);
-VELKORA_EXPORT velkora_connection velkora_OnGesturesUpdate(velkora_module module, velkora_DataCallback cb);
-VELKORA_EXPORT void velkora_OnGesturesUpdateDisconnect(velkora_module module, velkora_connection connection);
+VELKORA_EXPORT velkora_connection velkora_UserTrackerOnNewUser(velkora_module module,
+                                                               velkora_UserCallback cb);
+VELKORA_EXPORT void velkora_UserTrackerOnNewUserDisconnect(velkora_module module,
+                                                           velkora_connection connection);
+VELKORA_EXPORT velkora_connection velkora_UserTrackerOnLostUser(velkora_module module,
+                                                                velkora_UserCallback cb);
+VELKORA_EXPORT void velkora_UserTrackerOnLostUserDisconnect(velkora_module module,
+                                                            velkora_connection connection);
+VELKORA_EXPORT velkora_connection velkora_OnNewUser(velkora_module module,
+                                                    velkora_ModuleUserCallback cb);
+VELKORA_EXPORT void velkora_OnNewUserDisconnect(velkora_module module,
+                                                velkora_connection connection);
+VELKORA_EXPORT velkora_connection velkora_OnLostUser(velkora_module module,
+                                                     velkora_ModuleUserCallback cb);
+VELKORA_EXPORT void velkora_OnLostUserDisconnect(velkora_module module,
+                                                 velkora_connection connection);
+VELKORA_EXPORT velkora_connection velkora_OnUsersStateChanged(velkora_module module,
+                                                              velkora_DataCallback cb);
+VELKORA_EXPORT void velkora_OnUsersStateChangedDisconnect(velkora_module module,
+                                                          velkora_connection connection);
+VELKORA_EXPORT velkora_connection velkora_OnGesturesUpdate(velkora_module module,
+                                                           velkora_DataCallback cb);
+VELKORA_EXPORT void velkora_OnGesturesUpdateDisconnect(velkora_module module,
+                                                       velkora_connection connection);
 
 // Latest data, references.
 VELKORA_EXPORT velkora_data velkora_GetDepthSensorData(velkora_module module);
@@ -198,12 +230,12 @@ VELKORA_EXPORT float velkora_GetHandTrackerProcessingTime(velkora_module module)
 VELKORA_EXPORT float velkora_GetGestureRecognizerProcessingTime(velkora_module module);
 
 // Frames.
-#define VELKORA_FRAME(Kind, Pixel)                                                  \
-  VELKORA_EXPORT int32_t velkora_Get##Kind##FrameRows(velkora_data data);           \
-  VELKORA_EXPORT int32_t velkora_Get##Kind##FrameCols(velkora_data data);           \
-  VELKORA_EXPORT uint64_t velkora_Get##Kind##FrameID(velkora_data data);            \
-  VELKORA_EXPORT uint64_t velkora_Get##Kind##FrameTimestamp(velkora_data data);     \
-  VELKORA_EXPORT void* velkora_Get##Kind##FrameData(velkora_data data);             \
+#define VELKORA_FRAME(Kind, Pixel)                                                             \
+  VELKORA_EXPORT int32_t velkora_Get##Kind##FrameRows(velkora_data data);                      \
+  VELKORA_EXPORT int32_t velkora_Get##Kind##FrameCols(velkora_data data);                      \
+  VELKORA_EXPORT uint64_t velkora_Get##Kind##FrameID(velkora_data data);                       \
+  VELKORA_EXPORT uint64_t velkora_Get##Kind##FrameTimestamp(velkora_data data);                \
+  VELKORA_EXPORT void* velkora_Get##Kind##FrameData(velkora_data data);                        \
   VELKORA_EXPORT Pixel velkora_Get##Kind##FrameValueAtIndex(velkora_data data, int32_t index); \
   VELKORA_EXPORT Pixel velkora_Get##Kind##FrameValue(velkora_data data, int32_t x, int32_t y);
 VELKORA_FRAME(Depth, uint16_t)
@@ -213,14 +245,20 @@ VELKORA_FRAME(User, uint16_t)
 VELKORA_EXPORT void* velkora_GetRgbFrameData(velkora_data data);
 
 // Sensors.
-VELKORA_EXPORT void velkora_GetDepthSensorOutputMode(velkora_module module, velkora_OutputMode* out);
-VELKORA_EXPORT void velkora_GetColorSensorOutputMode(velkora_module module, velkora_OutputMode* out);
+VELKORA_EXPORT void velkora_GetDepthSensorOutputMode(velkora_module module,
+                                                     velkora_OutputMode* out);
+VELKORA_EXPORT void velkora_GetColorSensorOutputMode(velkora_module module,
+                                                     velkora_OutputMode* out);
 VELKORA_EXPORT int32_t velkora_IsDepthSensorMirror(velkora_module module);
 VELKORA_EXPORT void velkora_SetDepthSensorMirror(velkora_module module, int32_t on);
-VELKORA_EXPORT velkora_Vector3 velkora_ConvertProjToRealCoordsXYZ(velkora_module module, float x, float y, float z);
-VELKORA_EXPORT velkora_Vector3 velkora_ConvertProjToRealCoordsVector3(velkora_module module, velkora_Vector3 p);
-VELKORA_EXPORT velkora_Vector3 velkora_ConvertRealToProjCoordsXYZ(velkora_module module, float x, float y, float z);
-VELKORA_EXPORT velkora_Vector3 velkora_ConvertRealToProjCoordsVector3(velkora_module module, velkora_Vector3 p);
+VELKORA_EXPORT velkora_Vector3 velkora_ConvertProjToRealCoordsXYZ(velkora_module module, float x,
+                                                                  float y, float z);
+VELKORA_EXPORT velkora_Vector3 velkora_ConvertProjToRealCoordsVector3(velkora_module module,
+                                                                      velkora_Vector3 p);
+VELKORA_EXPORT velkora_Vector3 velkora_ConvertRealToProjCoordsXYZ(velkora_module module, float x,
+                                                                  float y, float z);
+VELKORA_EXPORT velkora_Vector3 velkora_ConvertRealToProjCoordsVector3(velkora_module module,
+                                                                      velkora_Vector3 p);
 
 // User frames.
 VELKORA_EXPORT int32_t velkora_GetUserFrameNumUsers(velkora_data data);
@@ -238,7 +276,8 @@ VELKORA_EXPORT void velkora_SetNumActiveUsers(velkora_module module, int32_t cou
 VELKORA_EXPORT int32_t velkora_GetNumUsers(velkora_data data);
 VELKORA_EXPORT uint64_t velkora_GetSkeletonDataTimestamp(velkora_data data);
 VELKORA_EXPORT int32_t velkora_GetSkeletonID(velkora_data data, int32_t index);
-VELKORA_EXPORT void velkora_GetSkeletonJoint(velkora_data data, int32_t index, int32_t jointId, velkora_Joint* out);
+VELKORA_EXPORT void velkora_GetSkeletonJoint(velkora_data data, int32_t index, int32_t jointId,
+                                             velkora_Joint* out);
 
 // Gestures.
 VELKORA_EXPORT void velkora_UserGesturesSetControlStatus(velkora_module module, int32_t on);
@@ -247,22 +286,27 @@ VELKORA_EXPORT int32_t velkora_GetUserGesturesNumGestures(velkora_data data);
 VELKORA_EXPORT void velkora_GetUserGesture(velkora_data data, int32_t index, velkora_Gesture* out);
 VELKORA_EXPORT uint64_t velkora_GetUsersStateChangesTimestamp(velkora_data data);
 VELKORA_EXPORT int32_t velkora_GetNumUsersStateChanges(velkora_data data);
-VELKORA_EXPORT void velkora_GetUserStateChange(velkora_data data, int32_t index, velkora_UserState* out);
+VELKORA_EXPORT void velkora_GetUserStateChange(velkora_data data, int32_t index,
+                                               velkora_UserState* out);
 VELKORA_EXPORT uint64_t velkora_GetUsersGesturesStateTimestamp(velkora_data data);
 VELKORA_EXPORT int32_t velkora_GetNumUsersGestures(velkora_data data);
-VELKORA_EXPORT void velkora_GetUserStateData(velkora_data data, int32_t userIndex, velkora_UserState* out);
+VELKORA_EXPORT void velkora_GetUserStateData(velkora_data data, int32_t userIndex,
+                                             velkora_UserState* out);
 VELKORA_EXPORT int32_t velkora_GetNumUserGestureState(velkora_data data, int32_t userIndex);
-VELKORA_EXPORT void velkora_GetUserGestureState(velkora_data data, int32_t userIndex, int32_t index, velkora_GestureState* out);
+VELKORA_EXPORT void velkora_GetUserGestureState(velkora_data data, int32_t userIndex, int32_t index,
+                                                velkora_GestureState* out);
 
 // Hands.
 VELKORA_EXPORT uint64_t velkora_GetHandTrackerDataTimestamp(velkora_data data);
 VELKORA_EXPORT int32_t velkora_HandTrackerGetNumUsers(velkora_data data);
-VELKORA_EXPORT void velkora_HandTrackerGetUserHands(velkora_data data, int32_t index, int32_t* userId,
-                                                    velkora_HandContent* left, velkora_HandContent* right);
+VELKORA_EXPORT void velkora_HandTrackerGetUserHands(velkora_data data, int32_t index,
+                                                    int32_t* userId, velkora_HandContent* left,
+                                                    velkora_HandContent* right);
 
 // Issues.
 VELKORA_EXPORT uint8_t velkora_GetOcclusionIssue(velkora_data data, int32_t userId);
-VELKORA_EXPORT void velkora_GetFrameBorderIssue(velkora_data data, int32_t userId, uint8_t* left, uint8_t* right, uint8_t* top);
+VELKORA_EXPORT void velkora_GetFrameBorderIssue(velkora_data data, int32_t userId, uint8_t* left,
+                                                uint8_t* right, uint8_t* top);
 VELKORA_EXPORT uint8_t velkora_GetSensorIssue(velkora_data data, char* buffer, int32_t bufferSize);
 
 // Controller.

@@ -1,9 +1,9 @@
 // sensorbox: a simulated network sensor box that streams virtual people as compressed
 // skeleton messages. Runs until SIGINT or SIGTERM (or --seconds), then prints a summary.
 
-#include <CLI/CLI.hpp>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,21 +19,28 @@ int main(int argc, char** argv) {
   std::string scriptFile, fault = "none", portFile, logLevel = "info";
   double seconds = 0;
   app.add_option("--bind", options.bind, "IPv4 address to listen on")->capture_default_str();
-  app.add_option("--updater-port", options.updaterPort, "updater port (0: any free port)")->capture_default_str();
-  app.add_option("--data-port", options.dataPort, "data port (0: any free port)")->capture_default_str();
-  app.add_option("--people", options.people, "number of virtual people (0-6)")->capture_default_str();
-  app.add_option("--script", scriptFile, "motion script file for every person")->check(CLI::ExistingFile);
+  app.add_option("--updater-port", options.updaterPort, "updater port (0: any free port)")
+      ->capture_default_str();
+  app.add_option("--data-port", options.dataPort, "data port (0: any free port)")
+      ->capture_default_str();
+  app.add_option("--people", options.people, "number of virtual people (0-6)")
+      ->capture_default_str();
+  app.add_option("--script", scriptFile, "motion script file for every person")
+      ->check(CLI::ExistingFile);
   app.add_option("--record", options.recordPath, "record every sent message to this file");
-  app.add_option("--replay", options.replayPath, "replay this recording instead of simulating")->check(CLI::ExistingFile);
+  app.add_option("--replay", options.replayPath, "replay this recording instead of simulating")
+      ->check(CLI::ExistingFile);
   app.add_option("--fps", options.fps, "frames per second")->capture_default_str();
-  app.add_option("--fault", fault, "fault to inject: none, close, stall, truncate, wrong-type, huge-length")
+  app.add_option("--fault", fault,
+                 "fault to inject: none, close, stall, truncate, wrong-type, huge-length")
       ->capture_default_str();
   app.add_option("--fault-after", options.faultAfter, "messages on a connection before the fault")
       ->capture_default_str();
   app.add_option("--stall-ms", options.stallMs, "length of a stall")->capture_default_str();
   app.add_option("--port-file", portFile, "write the bound ports (\"UPDATER DATA\") to this file");
   app.add_option("--seconds", seconds, "stop after this many seconds (0: run until a signal)");
-  app.add_option("--log-level", logLevel, "debug, info, warning, error or off")->capture_default_str();
+  app.add_option("--log-level", logLevel, "debug, info, warning, error or off")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   cr::LogOptions logOptions;
@@ -64,8 +71,8 @@ int main(int argc, char** argv) {
 
   try {
     sensorbox::SensorBox box(options);
-    cr::Log("sensorbox: listening on {} updater port {} data port {}", options.bind, box.UpdaterPort(),
-            box.DataPort());
+    cr::Log("sensorbox: listening on {} updater port {} data port {}", options.bind,
+            box.UpdaterPort(), box.DataPort());
     if (!portFile.empty()) {
       const std::string temp = portFile + ".tmp";
       {
@@ -75,7 +82,8 @@ int main(int argc, char** argv) {
       std::rename(temp.c_str(), portFile.c_str());  // readers never see half a file
     }
     if (seconds > 0) {
-      timespec limit{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+      timespec limit{static_cast<time_t>(seconds),
+                     static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
       sigtimedwait(&signals, nullptr, &limit);
     } else {
       int signal = 0;

@@ -23,7 +23,8 @@ uint64_t GetLe(const uint8_t* p, int bytes) {
 
 }  // namespace
 
-RecordingWriter::RecordingWriter(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
+RecordingWriter::RecordingWriter(const std::string& path)
+    : out_(path, std::ios::binary | std::ios::trunc) {
   if (!out_) throw std::runtime_error("Cannot create the recording " + path);
   out_.write(kMagic, sizeof kMagic);
   out_.flush();
@@ -35,8 +36,10 @@ void RecordingWriter::Write(uint64_t timeUs, uint8_t type, const std::vector<uin
   header.push_back(type);
   PutLe(header, payload.size(), 4);
   std::lock_guard lock(mutex_);
-  out_.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-  out_.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+  out_.write(reinterpret_cast<const char*>(header.data()),
+             static_cast<std::streamsize>(header.size()));
+  out_.write(reinterpret_cast<const char*>(payload.data()),
+             static_cast<std::streamsize>(payload.size()));
   out_.flush();
   if (!out_) throw std::runtime_error("Writing the recording failed");
 }
@@ -57,7 +60,8 @@ std::vector<RecordedMessage> ReadRecording(std::istream& in, const std::string& 
     in.read(reinterpret_cast<char*>(header), sizeof header);
     if (in.gcount() == 0) break;
     if (in.gcount() != static_cast<std::streamsize>(sizeof header))
-      throw std::runtime_error(path + ": record " + std::to_string(messages.size()) + " is cut short");
+      throw std::runtime_error(path + ": record " + std::to_string(messages.size()) +
+                               " is cut short");
     RecordedMessage m;
     m.timeUs = GetLe(header, 8);
     m.type = header[8];
@@ -66,8 +70,10 @@ std::vector<RecordedMessage> ReadRecording(std::istream& in, const std::string& 
       throw std::runtime_error(path + ": record " + std::to_string(messages.size()) +
                                " declares a payload of " + std::to_string(length) + " bytes");
     m.payload.resize(length);
-    if (length > 0 && !in.read(reinterpret_cast<char*>(m.payload.data()), static_cast<std::streamsize>(length)))
-      throw std::runtime_error(path + ": record " + std::to_string(messages.size()) + " is cut short");
+    if (length > 0 &&
+        !in.read(reinterpret_cast<char*>(m.payload.data()), static_cast<std::streamsize>(length)))
+      throw std::runtime_error(path + ": record " + std::to_string(messages.size()) +
+                               " is cut short");
     messages.push_back(std::move(m));
   }
   return messages;

@@ -36,8 +36,8 @@ std::optional<Fault> ParseFault(const std::string& text) {
   return std::nullopt;
 }
 
-std::shared_ptr<velkora::SkeletonData> ToSkeletonData(const std::vector<sim::SimSkeleton>& skeletons,
-                                                      uint64_t timestamp) {
+std::shared_ptr<velkora::SkeletonData> ToSkeletonData(
+    const std::vector<sim::SimSkeleton>& skeletons, uint64_t timestamp) {
   velkora::SkeletonData::SkeletonList list;
   list.reserve(skeletons.size());
   for (const sim::SimSkeleton& s : skeletons) {
@@ -66,18 +66,21 @@ SensorBox::SensorBox(Options options)
       updater_(velkora::Endpoint::Parse(options_.bind, options_.updaterPort)),
       data_(velkora::Endpoint::Parse(options_.bind, options_.dataPort)) {
   if (options_.fps <= 0 || options_.fps > 1000) throw std::invalid_argument("fps must be 1..1000");
-  if (options_.people < 0 || options_.people > 6) throw std::invalid_argument("people must be 0..6");
+  if (options_.people < 0 || options_.people > 6)
+    throw std::invalid_argument("people must be 0..6");
   if (options_.faultAfter < 0) throw std::invalid_argument("fault-after must not be negative");
   if (!options_.replayPath.empty()) {
     replay_ = ReadRecording(options_.replayPath);
     if (replay_.empty()) throw std::runtime_error(options_.replayPath + " holds no messages");
   } else {
     std::string error;
-    auto script = sim::Script::Parse(options_.script.empty() ? kDefaultScript : options_.script, &error);
+    auto script =
+        sim::Script::Parse(options_.script.empty() ? kDefaultScript : options_.script, &error);
     if (!script) throw std::runtime_error("Motion script: " + error);
     script_ = std::move(*script);
   }
-  if (!options_.recordPath.empty()) recorder_ = std::make_unique<RecordingWriter>(options_.recordPath);
+  if (!options_.recordPath.empty())
+    recorder_ = std::make_unique<RecordingWriter>(options_.recordPath);
   producer_ = std::thread([this] { Produce(); });
   updaterThread_ = std::thread([this] { ServeUpdater(); });
   dataThread_ = std::thread([this] { ServeData(); });
@@ -88,9 +91,7 @@ SensorBox::~SensorBox() { Stop(); }
 void SensorBox::Stop() {
   if (stopped_.exchange(true)) return;
   interrupt_.Trigger();
-  {
-    std::lock_guard lock(frameMutex_);
-  }
+  { std::lock_guard lock(frameMutex_); }
   frameChanged_.notify_all();
   producer_.join();
   updaterThread_.join();
@@ -98,9 +99,9 @@ void SensorBox::Stop() {
 }
 
 uint64_t SensorBox::NowUs() const {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 void SensorBox::Publish(uint8_t type, std::vector<uint8_t> payload) {
@@ -118,7 +119,8 @@ void SensorBox::Publish(uint8_t type, std::vector<uint8_t> payload) {
 std::shared_ptr<const SensorBox::Frame> SensorBox::NextFrame(uint64_t sequence) {
   const auto wait = std::chrono::microseconds(1500000 / options_.fps);
   std::unique_lock lock(frameMutex_);
-  frameChanged_.wait_for(lock, wait, [&] { return stopped_.load() || (frame_ && frame_->sequence > sequence); });
+  frameChanged_.wait_for(
+      lock, wait, [&] { return stopped_.load() || (frame_ && frame_->sequence > sequence); });
   if (stopped_.load()) throw velkora::ThreadInterruptedError();
   while (!frame_) {
     // Nothing produced yet (the very first request): wait for the first frame.
@@ -151,7 +153,8 @@ void SensorBox::ProduceSimulated() {
   for (int i = 0; i < options_.people; ++i) {
     const int id = world.AddPerson(1650.0f + 60.0f * static_cast<float>(i));
     const int row = i / 3, column = i % 3;
-    const float x = (static_cast<float>(column) - static_cast<float>(perRow - 1) / 2.0f) * (600.0f + 300.0f * row);
+    const float x = (static_cast<float>(column) - static_cast<float>(perRow - 1) / 2.0f) *
+                    (600.0f + 300.0f * row);
     sim::Person* person = world.Find(id);
     person->PlaceAt({x, 2200.0f + 1000.0f * static_cast<float>(row)});
     person->SetScript(script_);
@@ -163,7 +166,8 @@ void SensorBox::ProduceSimulated() {
   for (;;) {
     world.Step(dt);
     world.Skeletons(skeletons);
-    Publish(velkora::kSkeletonMessageType, velkora::CompressSkeletonData(*ToSkeletonData(skeletons, NowUs())));
+    Publish(velkora::kSkeletonMessageType,
+            velkora::CompressSkeletonData(*ToSkeletonData(skeletons, NowUs())));
     next += period;
     const auto now = std::chrono::steady_clock::now();
     if (next < now) next = now;  // fell behind: do not try to catch up in a burst
@@ -184,7 +188,8 @@ void SensorBox::ProduceReplay() {
       previous = m.timeUs;
       due += std::chrono::microseconds(gap);
       const auto now = std::chrono::steady_clock::now();
-      if (due > now) interrupt_.SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
+      if (due > now)
+        interrupt_.SleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(due - now));
       Publish(m.type, m.payload);
     }
     interrupt_.SleepFor(std::chrono::milliseconds(1000 / options_.fps));
@@ -255,13 +260,16 @@ void SensorBox::ServeData() {
 void SensorBox::Send(SocketWrapper& socket, uint8_t type, const std::vector<uint8_t>& payload,
                      std::optional<int32_t> declaredLength, size_t sendBytes) {
   std::vector<uint8_t> frame;
-  const auto length = static_cast<uint32_t>(declaredLength.value_or(static_cast<int32_t>(payload.size())));
+  const auto length =
+      static_cast<uint32_t>(declaredLength.value_or(static_cast<int32_t>(payload.size())));
   for (int i = 0; i < 4; ++i) frame.push_back(static_cast<uint8_t>(length >> (24 - 8 * i)));
   frame.push_back(type);
-  frame.insert(frame.end(), payload.begin(), payload.begin() + static_cast<ptrdiff_t>(std::min(sendBytes, payload.size())));
+  frame.insert(frame.end(), payload.begin(),
+               payload.begin() + static_cast<ptrdiff_t>(std::min(sendBytes, payload.size())));
   socket.SendAll(frame);
   messagesSent_.fetch_add(1);
-  if (recorder_ && !declaredLength && sendBytes == SIZE_MAX) recorder_->Write(NowUs(), type, payload);
+  if (recorder_ && !declaredLength && sendBytes == SIZE_MAX)
+    recorder_->Write(NowUs(), type, payload);
 }
 
 void SensorBox::Serve(SocketWrapper& socket) {

@@ -56,8 +56,8 @@ struct Options {
 extern const char* const kDefaultScript;
 
 // Skeletons of the virtual people as the tracking runtime's data set.
-std::shared_ptr<velkora::SkeletonData> ToSkeletonData(const std::vector<sim::SimSkeleton>& skeletons,
-                                                      uint64_t timestamp);
+std::shared_ptr<velkora::SkeletonData> ToSkeletonData(
+    const std::vector<sim::SimSkeleton>& skeletons, uint64_t timestamp);
 
 class SensorBox {
  public:

@@ -1,16 +1,16 @@
 // The castle-reach program run in-process: options, limits, the headless summary, the
 // scene list, the window seam, errors and exit codes.
+#include "app/castle-reach/program.h"
+
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/castle-reach/program.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 
@@ -90,11 +90,16 @@ TEST(Program, HeadlessRunsStopAtTheFirstLimitAndPrintASummary) {
   };
   const Case cases[] = {
       {{"--headless", "--frames", "600"}, "600", "10.000", "frame limit reached"},
-      {{"--headless", "--seconds", "1", "--frame-time", "0.02"}, "50", "1.000", "time limit reached"},
+      {{"--headless", "--seconds", "1", "--frame-time", "0.02"},
+       "50",
+       "1.000",
+       "time limit reached"},
       {{"--headless", "--seconds", "60"}, "3600", "60.000", "time limit reached"},
       {{"--headless", "--frames", "5", "--seconds", "60"}, "5", "0.083", "frame limit reached"},
       {{"--headless", "--frames", "0"}, "0", "0.000", "frame limit reached"},
-      {{"--headless", "--seconds", "60", "--seconds", "1", "--frame-time", "0.02"}, "50", "1.000",
+      {{"--headless", "--seconds", "60", "--seconds", "1", "--frame-time", "0.02"},
+       "50",
+       "1.000",
        "time limit reached"},  // the later value wins
   };
   for (const Case& c : cases) {
@@ -115,7 +120,8 @@ TEST(Program, SeedIsUsedAndReported) {
 
   AppHooks hooks;
   std::vector<int> draws;
-  hooks.engineCreated.push_back([&](Engine& e, const AppOptions&) { draws.push_back(e.random().Range(0, 1000000)); });
+  hooks.engineCreated.push_back(
+      [&](Engine& e, const AppOptions&) { draws.push_back(e.random().Range(0, 1000000)); });
   RunWith(hooks, {"--headless", "--frames", "1", "--seed", "42"});
   RunWith(hooks, {"--headless", "--frames", "1", "--seed", "42"});
   ASSERT_EQ(draws.size(), 2u);
@@ -158,8 +164,9 @@ TEST(Program, HelpVersionAndSceneListGoToStandardOutput) {
   });
   Result help = RunWith(hooks, {"--help"});
   EXPECT_EQ(help.code, kExitOk);
-  for (const char* option : {"--headless", "--frames", "--seconds", "--frame-time", "--seed", "--scene",
-                             "--dev", "--log-level", "--log-file", "--language", "--settings"}) {
+  for (const char* option :
+       {"--headless", "--frames", "--seconds", "--frame-time", "--seed", "--scene", "--dev",
+        "--log-level", "--log-file", "--language", "--settings"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("Scenes: 0 start, 1 menu"), std::string::npos);
@@ -210,7 +217,8 @@ TEST(Program, HooksSeeOptionsAndTheEngineFromStartToShutdown) {
   AppHooks hooks;
   bool flag = false;
   std::vector<std::string> calls;
-  hooks.commandLine.push_back([&](CLI::App& cli) { cli.add_flag("--extra", flag, "a module's option"); });
+  hooks.commandLine.push_back(
+      [&](CLI::App& cli) { cli.add_flag("--extra", flag, "a module's option"); });
   hooks.engineCreated.push_back([&](Engine& e, const AppOptions& o) {
     calls.push_back("created");
     EXPECT_TRUE(o.dev);
@@ -223,7 +231,8 @@ TEST(Program, HooksSeeOptionsAndTheEngineFromStartToShutdown) {
     calls.push_back("shutdown");
     EXPECT_EQ(e.clock().frameCount, 3);
   });
-  Result r = RunWith(hooks, {"--headless", "--frames", "3", "--dev", "--language", "ru", "--extra"});
+  Result r =
+      RunWith(hooks, {"--headless", "--frames", "3", "--dev", "--language", "ru", "--extra"});
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_TRUE(flag);
   EXPECT_EQ(calls, (std::vector<std::string>{"created", "shutdown"}));
@@ -268,7 +277,8 @@ TEST(Program, WindowedRunsPumpThePresenterUntilTheWindowCloses) {
   EXPECT_TRUE(log.destroyedAfterEngine);
   EXPECT_TRUE(r.out.empty()) << "no summary for windowed runs";
   bool stopped = false;
-  for (const auto& line : capture.Texts()) stopped |= line.find("): window closed") != std::string::npos;
+  for (const auto& line : capture.Texts())
+    stopped |= line.find("): window closed") != std::string::npos;
   EXPECT_TRUE(stopped);
 }
 
@@ -295,7 +305,8 @@ TEST(Program, WindowProblemsAreClearErrorsOrFallBackToHeadless) {
 TEST(Program, TheGameQuittingEndsTheRun) {
   AppHooks hooks;
   hooks.registerScenes.push_back([](SceneList& list) {
-    list.Add("start", [](Scene& scene) { scene.CreateNode("Quitter").AddComponent<QuitAtFrame>(7); });
+    list.Add("start",
+             [](Scene& scene) { scene.CreateNode("Quitter").AddComponent<QuitAtFrame>(7); });
   });
   Result r = RunWith(hooks, {"--headless"});
   EXPECT_EQ(r.code, kExitOk);
@@ -320,9 +331,10 @@ TEST(Program, CallbackErrorsAreCountedAndFailTheRunOnlyWhenAsked) {
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("castle-reach-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path_ =
+        fs::temp_directory_path() /
+        ("castle-reach-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -343,7 +355,8 @@ TEST(Program, InputScriptFeedsKeysAtTheirFrames) {
   std::vector<int64_t> frames;
   AppHooks hooks;
   hooks.registerScenes.push_back([&](SceneList& list) {
-    list.Add("start", [&](Scene& scene) { scene.CreateNode("W").AddComponent<EscapeWatcher>(&frames); });
+    list.Add("start",
+             [&](Scene& scene) { scene.CreateNode("W").AddComponent<EscapeWatcher>(&frames); });
   });
   Result r = RunWith(hooks, {"--headless", "--frames", "10", "--input", script.string()});
   EXPECT_EQ(r.code, kExitOk) << r.err;
@@ -360,9 +373,11 @@ TEST(Program, SettingsFileAndLogFileAreUsed) {
   const fs::path settings = dir.path() / "prefs" / "settings.json";
   const fs::path logFile = dir.path() / "run.log";
   AppHooks hooks;
-  hooks.engineCreated.push_back([](Engine& e, const AppOptions&) { e.settings().SetInt("runs", 1); });
+  hooks.engineCreated.push_back(
+      [](Engine& e, const AppOptions&) { e.settings().SetInt("runs", 1); });
   Result r = RunWith(hooks,
-                     {"--headless", "--frames", "2", "--settings", settings.string(), "--log-file", logFile.string()},
+                     {"--headless", "--frames", "2", "--settings", settings.string(), "--log-file",
+                      logFile.string()},
                      false);
   ConfigureLog({});  // close the file again
   EXPECT_EQ(r.code, kExitOk) << r.err;
@@ -375,7 +390,8 @@ TEST(Program, SettingsFileAndLogFileAreUsed) {
   EXPECT_NE(text.str().find("Settings: " + settings.string()), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Stopped after 2 frames"), std::string::npos) << text.str();
 
-  Result badLog = RunWith(hooks, {"--headless", "--frames", "1", "--log-file", dir.path().string()});
+  Result badLog =
+      RunWith(hooks, {"--headless", "--frames", "1", "--log-file", dir.path().string()});
   ConfigureLog({});
   EXPECT_EQ(badLog.code, kExitFailed);
   EXPECT_NE(badLog.err.find("cannot open log file"), std::string::npos) << badLog.err;

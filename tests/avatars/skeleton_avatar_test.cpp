@@ -10,8 +10,8 @@
 namespace cr {
 namespace {
 
-using velkora::JointType;
 using testing::JointOf;
+using velkora::JointType;
 
 constexpr double kFrame = 1.0 / 60.0;
 

@@ -10,8 +10,8 @@
 namespace cr {
 namespace {
 
-using velkora::JointType;
 using testing::JointOf;
+using velkora::JointType;
 
 class CalibrationInfoTest : public ::testing::Test {
  protected:

@@ -14,9 +14,9 @@
 namespace cr {
 namespace {
 
-using velkora::JointType;
 using testing::JointOf;
 using testing::TPoseSkeleton;
+using velkora::JointType;
 
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -29,9 +29,8 @@ struct Recorder {
   void Attach(TPoseCalibration& c) {
     c.onStart += Delegate<void()>::FromCallable(this, [this] { events.push_back("start"); });
     c.onFail += Delegate<void()>::FromCallable(this, [this] { events.push_back("fail"); });
-    c.onProgress += Delegate<void(float)>::FromCallable(this, [this](float p) {
-      progress.push_back(p);
-    });
+    c.onProgress +=
+        Delegate<void(float)>::FromCallable(this, [this](float p) { progress.push_back(p); });
     c.onSuccess += Delegate<void(Quat)>::FromCallable(this, [this](Quat) {
       events.push_back("success");
       successFrames.push_back(frame);

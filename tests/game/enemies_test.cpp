@@ -133,7 +133,8 @@ TEST_F(Enemies, TintAndHitPointsFollowTheKind) {
   EnemyHP& zombie = MakeEnemy(Kind::Zombie, 50);
   Frame();
   EXPECT_EQ(ModelRecord(monkey).tint, Color(1, 0.5f, 0.5f, 0));
-  EXPECT_EQ(Record(&monster.node()).tint, Color(1, 0.25f, 0.25f, 0));  // the first skinned mesh below
+  EXPECT_EQ(Record(&monster.node()).tint,
+            Color(1, 0.25f, 0.25f, 0));  // the first skinned mesh below
   EXPECT_EQ(ModelRecord(zombie).tint, Color(1, 1, 1, 0));
   EXPECT_EQ(Record(monkey.EnemyHpText).text, "HP= 15");
   zombie.HP = -7;
@@ -344,7 +345,8 @@ TEST_F(Helicopters, AShotDownHelicopterFallsAndIsCountedOnceItCrashesOrAfterThir
   HeliFlyDest& crashing = MakeHelicopter({1, 1.75f, 3});
   HeliFlyDest& lost = MakeHelicopter({-1, 1.75f, 3});
   int crashes = 0;
-  crashing.GetComponent<HeliHp>()->bigBoomTemplate = Template("BigBoom", [&crashes](Node&) { ++crashes; });
+  crashing.GetComponent<HeliHp>()->bigBoomTemplate =
+      Template("BigBoom", [&crashes](Node&) { ++crashes; });
   Ref<Node> crashingRef = &crashing.node();
   Ref<Node> lostRef = &lost.node();
   Frame();

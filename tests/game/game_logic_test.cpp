@@ -74,7 +74,7 @@ TEST_F(Waves, WaveThreeIsTwoMonkeysAndTwoHelicoptersWithTheMonsterSignHidden) {
 }
 
 TEST_F(Waves, SpawnersReleaseAtTheirIntervalsAllThreeAtOnce) {
-  Run(3.0);  // the cave's first timer runs out while the game waits
+  Run(3.0);          // the cave's first timer runs out while the game waits
   game_->level = 5;  // wave 6: 4 cave enemies, 3 zombies
   PushButton();
   EXPECT_EQ(spawned_.monster + spawned_.monkey, 1);

@@ -27,12 +27,11 @@ TEST(WaveTable, FirstTenAndLaterTensRows) {
     WaveRow row;
   };
   const Case cases[] = {
-      {1, 0, {4, 0, 0, 0}},   {2, 0, {0, 0, 6, 0}},   {3, 0, {2, 100, 0, 2}},
-      {4, 0, {4, 30, 2, 0}},  {5, 0, {7, 50, 0, 0}},  {6, 0, {4, 30, 3, 0}},
-      {7, 0, {3, 30, 0, 1}},  {8, 0, {0, 0, 4, 2}},   {9, 0, {3, 30, 2, 2}},
-      {10, 0, {8, 100, 0, 0}}, {1, 1, {4, 0, 0, 0}},  {2, 1, {6, 0, 0, 0}},
-      {3, 2, {8, 30, 0, 0}},  {4, 1, {0, 30, 5, 0}},  {5, 7, {0, 30, 7, 0}},
-      {6, 1, {4, 30, 3, 0}},  {9, 3, {3, 30, 2, 2}},  {10, 1, {8, 100, 0, 0}},
+      {1, 0, {4, 0, 0, 0}},  {2, 0, {0, 0, 6, 0}},    {3, 0, {2, 100, 0, 2}}, {4, 0, {4, 30, 2, 0}},
+      {5, 0, {7, 50, 0, 0}}, {6, 0, {4, 30, 3, 0}},   {7, 0, {3, 30, 0, 1}},  {8, 0, {0, 0, 4, 2}},
+      {9, 0, {3, 30, 2, 2}}, {10, 0, {8, 100, 0, 0}}, {1, 1, {4, 0, 0, 0}},   {2, 1, {6, 0, 0, 0}},
+      {3, 2, {8, 30, 0, 0}}, {4, 1, {0, 30, 5, 0}},   {5, 7, {0, 30, 7, 0}},  {6, 1, {4, 30, 3, 0}},
+      {9, 3, {3, 30, 2, 2}}, {10, 1, {8, 100, 0, 0}},
   };
   for (const auto& c : cases) {
     auto row = WaveRowFor(c.level, c.desyatok);
@@ -53,8 +52,8 @@ TEST(WaveTable, ExtraGroupsGrowWithTheTens) {
       {0, {}, {0, 0, 0, 0}},
       {3, {3}, {0, 0, 0, 3}},
       {6, {2, 1}, {3, 0, 3, 0}},
-      {9, {1, 1, 1, 3}, {9, 0, 0, 3}},     // waves 30-39: three groups of 3 and 3 more
-      {12, {2, 3, 2, 2}, {0, 0, 12, 3}},   // waves 40-49: ... and 6 more
+      {9, {1, 1, 1, 3}, {9, 0, 0, 3}},    // waves 30-39: three groups of 3 and 3 more
+      {12, {2, 3, 2, 2}, {0, 0, 12, 3}},  // waves 40-49: ... and 6 more
   };
   for (const auto& c : cases) {
     Draws draws{c.draws};
@@ -71,8 +70,8 @@ TEST(WaveTable, WaveThreeIsAllMonkeysAndTwoHelicopters) {
   const WaveRow row = ComposeWave({}, level, addMOb, desyatok, draws.Fn());
   EXPECT_EQ(row, (WaveRow{2, 100, 0, 2}));
   EXPECT_EQ(draws.calls, 0);
-  EXPECT_EQ(SignsFor(row), (WaveSigns{.monster = false, .zombie = false, .helicopter = true,
-                                      .monkey = true}));
+  EXPECT_EQ(SignsFor(row),
+            (WaveSigns{.monster = false, .zombie = false, .helicopter = true, .monkey = true}));
 }
 
 TEST(WaveTable, WaveTenRollsOverIntoTheLaterTens) {

@@ -1,5 +1,7 @@
 // The calibration room loads with every part wired, even before any tracking engine answers.
 
+#include "scenes/calibration_scene.h"
+
 #include <gtest/gtest.h>
 
 #include "avatars/skeleton_avatar.h"
@@ -8,7 +10,6 @@
 #include "calibration/t_pose_calibration_ui.h"
 #include "platform/engine/world.h"
 #include "platform/render/ui.h"
-#include "scenes/calibration_scene.h"
 #include "scenes/register.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
@@ -38,7 +39,8 @@ TEST(CalibrationSceneTest, LoadsWithTheFeedbackShownAndTheFigureBuilt) {
     auto* avatar = cr::FindObjectOfType<cr::SkeletonAvatar>();
     ASSERT_NE(avatar, nullptr);
     for (auto joint : cr::SkeletonAvatar::kJoints) EXPECT_NE(avatar->JointNode(joint), nullptr);
-    EXPECT_EQ(cr::TPoseCalibration::Instance()->calibrationTime, CalibrationScene::kCalibrationTime);
+    EXPECT_EQ(cr::TPoseCalibration::Instance()->calibrationTime,
+              CalibrationScene::kCalibrationTime);
     EXPECT_FALSE(cr::CalibrationInfo::Calibrated());
   }
   ResetStatics();

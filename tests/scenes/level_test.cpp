@@ -5,15 +5,15 @@
 
 #include "game/enemies.h"
 #include "game/game_logic.h"
-#include "platform/engine/world.h"
 #include "platform/animation/animation.h"
+#include "platform/engine/world.h"
 #include "platform/localisation/language_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderers.h"
-#include "scenes/level_templates.h"
-#include "shell/audio_manager.h"
 #include "scenes/dev_driver.h"
+#include "scenes/level_templates.h"
 #include "scenes/register.h"
+#include "shell/audio_manager.h"
 
 namespace scenes {
 namespace {
@@ -46,8 +46,8 @@ class Level : public ::testing::Test {
 
 TEST_F(Level, EveryLookedUpNodeExists) {
   for (const char* name : {"GameLogic", "PointToGo", "PortalMob", "GoldTextObjMoney", "stackTowers",
-                           "JustButton", "JustButton 1 (1)", "BoxLookAtThis", "TreeCapsEv", "Kraby1",
-                           "rock", "BridgeDropp", "Bridge"}) {
+                           "JustButton", "JustButton 1 (1)", "BoxLookAtThis", "TreeCapsEv",
+                           "Kraby1", "rock", "BridgeDropp", "Bridge"}) {
     EXPECT_NE(engine_.Find(name), nullptr) << name;
   }
   EXPECT_NE(Named("GameLogic").GetComponent<cr::game::GameLogic>(), nullptr);
@@ -55,7 +55,8 @@ TEST_F(Level, EveryLookedUpNodeExists) {
   EXPECT_NE(Named("PortalMob").GetComponent<cr::game::PortalActive>(), nullptr);
   EXPECT_TRUE(cr::AudioManager::instance);  // the shared sound player
   EXPECT_TRUE(Named("JustButton").CompareTag("Interactive"));
-  EXPECT_EQ(Named("NextWaveText").GetComponent<cr::TextMesh>()->text, "Press the button for the next wave");
+  EXPECT_EQ(Named("NextWaveText").GetComponent<cr::TextMesh>()->text,
+            "Press the button for the next wave");
   for (const char* tag : {"Ground", "Road", "trashOnMap", "ObjForTouch"}) {
     EXPECT_FALSE(cr::FindNodesWithTag(tag).empty()) << tag;
   }
@@ -72,7 +73,8 @@ TEST_F(Level, TheShopTheButtonAndThePlaceableGroundAreWithinReach) {
     EXPECT_LT(Reach(Named(name)), kArm) << name;
   }
   // Placeable ground: within an arm and a lean.
-  for (cr::Node* ground : cr::FindNodesWithTag("Ground")) EXPECT_LT(Reach(*ground), 1.2f) << ground->name();
+  for (cr::Node* ground : cr::FindNodesWithTag("Ground"))
+    EXPECT_LT(Reach(*ground), 1.2f) << ground->name();
   // The first frame filled the three pedestals.
   EXPECT_NE(engine_.Find("Tower(Clone)"), nullptr);
   EXPECT_NE(engine_.Find("TowerTriple(Clone)"), nullptr);

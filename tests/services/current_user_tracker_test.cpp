@@ -23,16 +23,16 @@ TEST_F(CurrentUserTrackerTest, ChoiceIsStickyAndALostUserIsReplacedInTheSameFram
     int current;
   };
   const Step steps[] = {
-      {{5, 3}, 5},  // no current user: the first one is chosen
-      {{3, 5}, 5},  // order changes nothing
-      {{3}, 3},     // 5 lost: 3 takes over at once
-      {{7, 3}, 3},
-      {{}, 0},      // nobody in view
+      {{5, 3}, 5},           // no current user: the first one is chosen
+      {{3, 5}, 5},           // order changes nothing
+      {{3}, 3},              // 5 lost: 3 takes over at once
+      {{7, 3}, 3}, {{}, 0},  // nobody in view
       {{7}, 7},
   };
   for (const Step& step : steps) {
     velkora::SkeletonData::SkeletonList list;
-    for (int id : step.users) list.push_back(std::make_shared<velkora::Skeleton>(TPoseSkeleton(id)));
+    for (int id : step.users)
+      list.push_back(std::make_shared<velkora::Skeleton>(TPoseSkeleton(id)));
     velkora::SkeletonData data(std::move(list), 0);
     CurrentUserTracker::OnSkeletonFrame(&data);
     EXPECT_EQ(CurrentUserTracker::CurrentUser(), step.current);

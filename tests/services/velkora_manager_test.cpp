@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -43,9 +43,8 @@ TEST_F(ManagerTest, StartUpStateDecidesWhetherTrackingStarts) {
     VelkoraManager& manager = CreateManager([&](VelkoraManager& m) {
       m.runInBackground = true;
       m.initEvent = std::make_shared<InitEvent>();
-      m.initEvent->Add(InitEvent::Handler::FromCallable(raised.get(), [raised](VelkoraInitState s) {
-        raised->push_back(s);
-      }));
+      m.initEvent->Add(InitEvent::Handler::FromCallable(
+          raised.get(), [raised](VelkoraInitState s) { raised->push_back(s); }));
     });
     RunFrames(3);
 
@@ -73,9 +72,9 @@ TEST_F(ManagerTest, StartUpLogsAndAsksForMissingPermissionsInOrder) {
   EXPECT_TRUE(log.Contains("Init OK"));
   EXPECT_TRUE(log.Contains("Run OK"));
   // The six modules exist and the engine runs.
-  EXPECT_TRUE(VelkoraManager::DepthSensor() && VelkoraManager::ColorSensor() && VelkoraManager::UserTracker() &&
-              VelkoraManager::SkeletonTracker() && VelkoraManager::GestureRecognizer() &&
-              VelkoraManager::HandTracker());
+  EXPECT_TRUE(VelkoraManager::DepthSensor() && VelkoraManager::ColorSensor() &&
+              VelkoraManager::UserTracker() && VelkoraManager::SkeletonTracker() &&
+              VelkoraManager::GestureRecognizer() && VelkoraManager::HandTracker());
   EXPECT_EQ(scripted.runCalls(), 1);
 }
 
@@ -93,7 +92,8 @@ TEST_F(ManagerTest, NetworkSensorOnlyOnDesktopHosts) {
       {HostKind::Desktop, WifiConnect::none, true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(HostKindName(c.host)) + " " + std::to_string(static_cast<int>(c.wifi)));
+    SCOPED_TRACE(std::string(HostKindName(c.host)) + " " +
+                 std::to_string(static_cast<int>(c.wifi)));
     engine.reset();
     ResetStatics();
     android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
@@ -115,9 +115,11 @@ TEST_F(ManagerTest, ChangeModulsStateBeforeInitialisationRecordsNothing) {
 
   // Once the runtime exists the same request takes effect.
   manager.StartVelkora();
-  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
+  EXPECT_EQ(manager.AppliedModuleStates(),
+            (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
   manager.ChangeModulsState(true, false, true, false, true, false);
-  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, false, true, false, true, false}));
+  EXPECT_EQ(manager.AppliedModuleStates(),
+            (VelkoraManager::ModuleFlags{true, false, true, false, true, false}));
   EXPECT_EQ(scripted.ConnectedModules("HandTracker"), 0);
   EXPECT_EQ(scripted.ConnectedModules("SkeletonTracker"), 1);
 }
@@ -145,16 +147,19 @@ TEST_F(ManagerTest, EachFrameReplacesTheStoredCopyAndRaisesIt) {
   std::vector<std::shared_ptr<velkora::SkeletonData>> seen;
   int depthEvents = 0, colorEvents = 0, userEvents = 0, handEvents = 0;
   int tag = 0;
-  VelkoraManager::onSkeletonTrackerUpdate += Event<const std::shared_ptr<velkora::SkeletonData>&>::Handler::FromCallable(
-      &tag, [&](const std::shared_ptr<velkora::SkeletonData>& d) { seen.push_back(d); });
+  VelkoraManager::onSkeletonTrackerUpdate +=
+      Event<const std::shared_ptr<velkora::SkeletonData>&>::Handler::FromCallable(
+          &tag, [&](const std::shared_ptr<velkora::SkeletonData>& d) { seen.push_back(d); });
   VelkoraManager::onDepthUpdate += decltype(VelkoraManager::onDepthUpdate)::Handler::FromCallable(
       &tag, [&](const auto& f) { depthEvents += f == VelkoraManager::DepthFrame(); });
   VelkoraManager::onColorUpdate += decltype(VelkoraManager::onColorUpdate)::Handler::FromCallable(
       &tag, [&](const auto& f) { colorEvents += f == VelkoraManager::ColorFrame(); });
-  VelkoraManager::onUserTrackerUpdate += decltype(VelkoraManager::onUserTrackerUpdate)::Handler::FromCallable(
-      &tag, [&](const auto& f) { userEvents += f == VelkoraManager::UserFrame(); });
-  VelkoraManager::onHandsTrackerUpdate += decltype(VelkoraManager::onHandsTrackerUpdate)::Handler::FromCallable(
-      &tag, [&](const auto& f) { handEvents += f == VelkoraManager::HandTrackerData(); });
+  VelkoraManager::onUserTrackerUpdate +=
+      decltype(VelkoraManager::onUserTrackerUpdate)::Handler::FromCallable(
+          &tag, [&](const auto& f) { userEvents += f == VelkoraManager::UserFrame(); });
+  VelkoraManager::onHandsTrackerUpdate +=
+      decltype(VelkoraManager::onHandsTrackerUpdate)::Handler::FromCallable(
+          &tag, [&](const auto& f) { handEvents += f == VelkoraManager::HandTrackerData(); });
 
   RunFrames(1);
   // Five stored copies, one engine reference each; the lent payloads went back.
@@ -226,7 +231,8 @@ TEST_F(ManagerTest, TwoPausesReleaseTwiceAndOneResumeInitialisesOnce) {
   engine->SetApplicationPaused(false);  // re-initialised within the notification
   EXPECT_EQ(scripted.initCalls(), 2);
   EXPECT_FALSE(manager.pauseState());
-  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
+  EXPECT_EQ(manager.AppliedModuleStates(),
+            (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
   RunFrames(3);
   EXPECT_EQ(scripted.initCalls(), 2);
   EXPECT_TRUE(VelkoraManager::SkeletonData());
@@ -257,13 +263,15 @@ TEST_F(ManagerTest, DepthModuleCloseAndStartLeaveTheOtherSubscriptionsAlone) {
   VelkoraManager& manager = CreateManager();
   LogCapture log;
   manager.DepthModuleClose();
-  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, false, false, true, false}));
+  EXPECT_EQ(manager.AppliedModuleStates(),
+            (VelkoraManager::ModuleFlags{true, true, false, false, true, false}));
   EXPECT_EQ(scripted.ConnectedModules("DepthSensor"), 0);
   EXPECT_EQ(scripted.ConnectedModules("ColorSensor"), 0);
   EXPECT_EQ(scripted.ConnectedModules("UserTracker"), 0);
   manager.DepthModuleStart();
   EXPECT_TRUE(log.Contains("DepthModuleStart"));
-  EXPECT_EQ(manager.AppliedModuleStates(), (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
+  EXPECT_EQ(manager.AppliedModuleStates(),
+            (VelkoraManager::ModuleFlags{true, true, true, true, true, true}));
   EXPECT_TRUE(manager.depthModuleOn && manager.colorModuleOn && manager.userTrackerModuleOn);
   for (const char* module : {"SkeletonTracker", "HandTracker", "GestureRecognizer"}) {
     EXPECT_EQ(scripted.SubscribeCalls(module), 1) << module;
@@ -300,8 +308,9 @@ TEST_F(ManagerTest, ThrowingListenerLeaksNothingAndTheFrameGoesOn) {
   CreateManager();
   Counter& counter = engine->CreateNode("After").AddComponent<Counter>();
   int tag = 0;
-  VelkoraManager::onSkeletonTrackerUpdate += decltype(VelkoraManager::onSkeletonTrackerUpdate)::Handler::FromCallable(
-      &tag, [](const auto&) { throw std::runtime_error("listener failed"); });
+  VelkoraManager::onSkeletonTrackerUpdate +=
+      decltype(VelkoraManager::onSkeletonTrackerUpdate)::Handler::FromCallable(
+          &tag, [](const auto&) { throw std::runtime_error("listener failed"); });
   LogCapture log;
   RunFrames(3);
   EXPECT_EQ(counter.updates, 3);
@@ -339,14 +348,16 @@ TEST_F(ManagerTest, DestroyingTheManagerReleasesEverything) {
   EXPECT_EQ(scripted.LiveModules("SkeletonTracker"), 0);
 }
 
-
 TEST_F(ManagerTest, AStartUpThatFailsHalfWayLeavesTheLaterHandlesEmpty) {
   struct Case {
     const char* failingModule;
     int modulesCreated;  // in creation order: depth, colour, user, skeleton, gesture, hand
   };
-  const Case cases[] = {{"DepthSensor", 0}, {"UserTracker", 2}, {"SkeletonTracker", 3},
-                        {"GestureRecognizer", 4}, {"HandTracker", 5}};
+  const Case cases[] = {{"DepthSensor", 0},
+                        {"UserTracker", 2},
+                        {"SkeletonTracker", 3},
+                        {"GestureRecognizer", 4},
+                        {"HandTracker", 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failingModule);
     engine.reset();
@@ -358,9 +369,12 @@ TEST_F(ManagerTest, AStartUpThatFailsHalfWayLeavesTheLaterHandlesEmpty) {
     const int64_t errorsBefore = engine->errorCount();
     VelkoraManager& manager = CreateManager();
     EXPECT_EQ(engine->errorCount() - errorsBefore, 1);  // the creation error, logged by the engine
-    const bool handles[] = {VelkoraManager::DepthSensor() != nullptr, VelkoraManager::ColorSensor() != nullptr,
-                            VelkoraManager::UserTracker() != nullptr, VelkoraManager::SkeletonTracker() != nullptr,
-                            VelkoraManager::GestureRecognizer() != nullptr, VelkoraManager::HandTracker() != nullptr};
+    const bool handles[] = {VelkoraManager::DepthSensor() != nullptr,
+                            VelkoraManager::ColorSensor() != nullptr,
+                            VelkoraManager::UserTracker() != nullptr,
+                            VelkoraManager::SkeletonTracker() != nullptr,
+                            VelkoraManager::GestureRecognizer() != nullptr,
+                            VelkoraManager::HandTracker() != nullptr};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(handles[i], i < c.modulesCreated) << "module " << i;
     EXPECT_EQ(failing.runCalls(), 0);
 

@@ -28,15 +28,14 @@ TEST(VelkoraUtilsTest, OrientationMatricesBecomeLookRotations) {
   EXPECT_TRUE(SameRotation(VelkoraUtils::ToQuaternionMirrored(WithMatrix(identity)), kIdentity));
   // A joint turned 90 degrees about Y: its Z column points along +X.
   const std::array<float, 9> turned{0, 0, 1, 0, 1, 0, -1, 0, 0};
-  EXPECT_TRUE(SameRotation(VelkoraUtils::ToQuaternion(WithMatrix(turned)),
-                           AngleAxis(90, Vec3(0, 1, 0))));
+  EXPECT_TRUE(
+      SameRotation(VelkoraUtils::ToQuaternion(WithMatrix(turned)), AngleAxis(90, Vec3(0, 1, 0))));
   // Mirrored, the same joint faces the other way round the vertical.
   EXPECT_TRUE(SameRotation(VelkoraUtils::ToQuaternionMirrored(WithMatrix(turned)),
                            AngleAxis(90, Vec3(0, 1, 0))));
   // A Z column shorter than 0.01 gives the identity in the mirrored form.
   const std::array<float, 9> degenerate{1, 0, 0.005f, 0, 1, 0, 0, 0, 0.005f};
-  EXPECT_TRUE(
-      SameRotation(VelkoraUtils::ToQuaternionMirrored(WithMatrix(degenerate)), kIdentity));
+  EXPECT_TRUE(SameRotation(VelkoraUtils::ToQuaternionMirrored(WithMatrix(degenerate)), kIdentity));
 }
 
 TEST(VelkoraUtilsTest, MirrorAndBoneTables) {

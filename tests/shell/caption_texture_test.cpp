@@ -36,7 +36,8 @@ TEST(CaptionTexture, DrawsTheWordsInTheMiddleInsideTheMargins) {
     }
   }
   // The Russian and the English words make different pictures.
-  EXPECT_NE(MakeCaptionTexture("Monster")->GetPixels32(), MakeCaptionTexture("Монстр")->GetPixels32());
+  EXPECT_NE(MakeCaptionTexture("Monster")->GetPixels32(),
+            MakeCaptionTexture("Монстр")->GetPixels32());
 }
 
 TEST(CaptionTexture, EmptyTextOrOddSizesGivePlainBackground) {

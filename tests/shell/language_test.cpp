@@ -35,7 +35,11 @@ TranslateManager& AddTranslateManager(Engine& engine, bool initOnStart) {
 }
 
 TEST(TranslateManager, FirstRunChoosesFromTheSystemLanguage) {
-  struct Case { SystemLanguage system; const char* stored; bool russianLine; };
+  struct Case {
+    SystemLanguage system;
+    const char* stored;
+    bool russianLine;
+  };
   for (const Case& c : {Case{SystemLanguage::Russian, "ru", true},
                         {SystemLanguage::English, "en", false},
                         {SystemLanguage::German, "en", false},
@@ -61,9 +65,8 @@ TEST(TranslateManager, StoredChoiceWinsOverTheSystemLanguage) {
 }
 
 TEST(TranslateManager, FirstRunChoiceSurvivesARestartOnAnotherSystemLanguage) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("cr_shell_language_" + std::to_string(::getpid()) + ".json");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("cr_shell_language_" + std::to_string(::getpid()) + ".json");
   std::filesystem::remove(file);
   {
     EngineOptions options = OnSystem(SystemLanguage::Russian);
@@ -93,7 +96,10 @@ TEST(TranslateManager, WithoutInitOnStartLoadsItsLangAndStoresNothing) {
 TEST(TranslateManager, SwitchFlipsAtOnceAndChangeOnlyStores) {
   Engine engine(OnSystem(SystemLanguage::English));
   TranslateManager& manager = AddTranslateManager(engine, true);
-  struct Case { const char* before; const char* after; };
+  struct Case {
+    const char* before;
+    const char* after;
+  };
   for (const Case& c : {Case{"en", "ru"}, {"ru", "en"}, {"de", "ru"}}) {
     manager.lang = c.before;
     LogCapture log;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
-#include "platform/audio/audio.h"
 #include "platform/headset/headset.h"
 #include "platform/render/camera.h"
 #include "platform/render/ui.h"

@@ -1,6 +1,5 @@
 // Writes the game's sound effects as 16-bit mono WAV files into a folder.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +26,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes = clip->ToWav();
     std::filesystem::path file = std::filesystem::path(out) / (name + ".wav");
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     if (!f) {
       std::fprintf(stderr, "soundgen: cannot write %s\n", file.string().c_str());
       return 1;

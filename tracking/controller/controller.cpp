@@ -51,7 +51,9 @@ Slot<NativeImporterMarker::MarkerCallback>& Markers() {
 }
 
 void ButtonTrampoline(int32_t buttonID, int32_t eventID) { Buttons().Invoke(buttonID, eventID); }
-void CalibrationTrampoline(int32_t handID, float progress) { Calibration().Invoke(handID, progress); }
+void CalibrationTrampoline(int32_t handID, float progress) {
+  Calibration().Invoke(handID, progress);
+}
 void MarkerTrampoline(float* values, int32_t length) { Markers().Invoke(values, length); }
 
 }  // namespace
@@ -72,9 +74,12 @@ void PublicNativeImporter::velkora_OnControllerCalibration(ControllerCalibration
 
 void PublicNativeImporter::velkora_doBLEScanning() { api::doBLEScanning(); }
 
-void PublicNativeImporter::velkora_getStickPosition(float& x, float& y) { api::getStickPosition(&x, &y); }
+void PublicNativeImporter::velkora_getStickPosition(float& x, float& y) {
+  api::getStickPosition(&x, &y);
+}
 
-void PublicNativeImporter::velkora_Recenter(int32_t userId, float sensorRotationAngle, float yAngle) {
+void PublicNativeImporter::velkora_Recenter(int32_t userId, float sensorRotationAngle,
+                                            float yAngle) {
   api::Recenter(userId, sensorRotationAngle, yAngle);
 }
 

@@ -119,9 +119,7 @@ class Frame : public PooledUnmanagedResource {
     if (pixels == nullptr) throw std::out_of_range("The frame has no pixel buffer");
     return pixels[index];
   }
-  virtual T ReadPixel(int row, int col) const {
-    return ReadPixel(row * cols_ + col);
-  }
+  virtual T ReadPixel(int row, int col) const { return ReadPixel(row * cols_ + col); }
 
   // Copies the frame header (not the pixels) into a detached copy.
   void CopyHeaderTo(Frame& other) const {

@@ -31,10 +31,10 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-#define VELKORA_DECLARE_EXCEPTION(Name, Base)                              \
-  class Name : public Base {                                               \
-   public:                                                                 \
-    explicit Name(const std::string& message) : Base(message) {}           \
+#define VELKORA_DECLARE_EXCEPTION(Name, Base)                    \
+  class Name : public Base {                                     \
+   public:                                                       \
+    explicit Name(const std::string& message) : Base(message) {} \
   };
 
 VELKORA_DECLARE_EXCEPTION(TerminateException, Exception)

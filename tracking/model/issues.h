@@ -82,7 +82,9 @@ class IssuesData : public NativeResources::PooledUnmanagedResource {
   }
 
   // Detached data: appends an issue to that user's list (the first of a kind answers).
-  void AddUserIssue(int userId, UserIssue issue) { userIssues_[userId].push_back(std::move(issue)); }
+  void AddUserIssue(int userId, UserIssue issue) {
+    userIssues_[userId].push_back(std::move(issue));
+  }
   const std::map<int, std::vector<UserIssue>>& UserIssues() const { return userIssues_; }
 
   virtual void Initialize() {}

@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "tracking/model/model.h"
+
+#include <fmt/format.h>
 
 namespace velkora {
 

@@ -18,7 +18,8 @@ std::filesystem::path ConfiguredDir() {
     if (!gEngineDir.empty()) return gEngineDir;
   }
   if (const char* dir = std::getenv("VELKORA_LIBRARY_DIR"); dir && *dir) return dir;
-  if (const char* dir = std::getenv("CR_LIB_DIR"); dir && *dir) return dir;  // every program library
+  if (const char* dir = std::getenv("CR_LIB_DIR"); dir && *dir)
+    return dir;  // every program library
   return {};
 }
 

@@ -79,7 +79,8 @@ static_assert(sizeof(UserRecord) == 48);
 static_assert(offsetof(UserRecord, projX) == 4 && offsetof(UserRecord, realX) == 16 &&
               offsetof(UserRecord, top) == 28 && offsetof(UserRecord, occlusion) == 44);
 static_assert(sizeof(HandContentRecord) == 28);
-static_assert(offsetof(HandContentRecord, click) == 8 && offsetof(HandContentRecord, pressure) == 12 &&
+static_assert(offsetof(HandContentRecord, click) == 8 &&
+              offsetof(HandContentRecord, pressure) == 12 &&
               offsetof(HandContentRecord, xReal) == 16 && offsetof(HandContentRecord, zReal) == 24);
 static_assert(sizeof(GestureRecord) == 8 && sizeof(UserStateRecord) == 8 &&
               sizeof(GestureStateRecord) == 8);
@@ -170,7 +171,8 @@ class EntryPoint<R(Args...)> {
  public:
   using Function = R (*)(Args...);
 
-  constexpr EntryPoint(NativeLibrary& (*library)(), const char* name) : library_(library), name_(name) {}
+  constexpr EntryPoint(NativeLibrary& (*library)(), const char* name)
+      : library_(library), name_(name) {}
 
   R operator()(Args... args) const { return Get()(args...); }
 
@@ -287,12 +289,12 @@ VELKORA_ENTRY(DestroyIssueTrackerData, void(DataPtr))
 VELKORA_ENTRY(AddIssueTrackerDataRef, void(DataPtr))
 
 // Frames.
-#define VELKORA_FRAME_ENTRIES(Kind, Pixel)                            \
-  VELKORA_ENTRY(Get##Kind##FrameRows, int32_t(DataPtr))               \
-  VELKORA_ENTRY(Get##Kind##FrameCols, int32_t(DataPtr))               \
-  VELKORA_ENTRY(Get##Kind##FrameID, uint64_t(DataPtr))                \
-  VELKORA_ENTRY(Get##Kind##FrameTimestamp, uint64_t(DataPtr))         \
-  VELKORA_ENTRY(Get##Kind##FrameData, void*(DataPtr))                 \
+#define VELKORA_FRAME_ENTRIES(Kind, Pixel)                             \
+  VELKORA_ENTRY(Get##Kind##FrameRows, int32_t(DataPtr))                \
+  VELKORA_ENTRY(Get##Kind##FrameCols, int32_t(DataPtr))                \
+  VELKORA_ENTRY(Get##Kind##FrameID, uint64_t(DataPtr))                 \
+  VELKORA_ENTRY(Get##Kind##FrameTimestamp, uint64_t(DataPtr))          \
+  VELKORA_ENTRY(Get##Kind##FrameData, void*(DataPtr))                  \
   VELKORA_ENTRY(Get##Kind##FrameValueAtIndex, Pixel(DataPtr, int32_t)) \
   VELKORA_ENTRY(Get##Kind##FrameValue, Pixel(DataPtr, int32_t, int32_t))
 VELKORA_FRAME_ENTRIES(Depth, uint16_t)
@@ -362,7 +364,8 @@ VELKORA_ENTRY(Recenter, void(int32_t, float, float))
 #undef VELKORA_ENTRY
 
 // The marker library's one entry point.
-inline EntryPoint<void(MarkerCallback)> OnMarkerUpdate{&MiddlewareLibrary, "velkora_OnMarkerUpdate"};
+inline EntryPoint<void(MarkerCallback)> OnMarkerUpdate{&MiddlewareLibrary,
+                                                       "velkora_OnMarkerUpdate"};
 
 }  // namespace api
 

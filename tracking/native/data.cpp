@@ -31,23 +31,23 @@ std::optional<HandContent> ToHand(const native::HandContentRecord& r) {
 
 // Frames ---------------------------------------------------------------------------------
 
-#define VELKORA_FRAME_WRAPPER(Class, Kind, Pixel, Base)                                         \
-  void Class::FrameDeleter(NativeHandle handle) { api::Destroy##Kind##Data(Ptr(handle)); }      \
-  Class::Class(NativeHandle handle) : Base(handle, &Class::FrameDeleter) {                      \
-    try {                                                                                       \
-      initializeByPtr(handle);                                                                  \
-      api::Add##Kind##DataRef(Ptr(handle));                                                     \
-    } catch (...) {                                                                             \
-      ForgetHandle();                                                                           \
-      throw;                                                                                    \
-    }                                                                                           \
-  }                                                                                             \
-  std::shared_ptr<Base> Class::Clone() const { return ObjectPool::Get<Class>(Handle()); }      \
-  Pixel Class::ReadPixel(int index) const {                                                     \
-    return api::Get##Base##ValueAtIndex(Ptr(Handle()), index);                                  \
-  }                                                                                             \
-  Pixel Class::ReadPixel(int row, int col) const {                                              \
-    return api::Get##Base##Value(Ptr(Handle()), col, row);                                      \
+#define VELKORA_FRAME_WRAPPER(Class, Kind, Pixel, Base)                                    \
+  void Class::FrameDeleter(NativeHandle handle) { api::Destroy##Kind##Data(Ptr(handle)); } \
+  Class::Class(NativeHandle handle) : Base(handle, &Class::FrameDeleter) {                 \
+    try {                                                                                  \
+      initializeByPtr(handle);                                                             \
+      api::Add##Kind##DataRef(Ptr(handle));                                                \
+    } catch (...) {                                                                        \
+      ForgetHandle();                                                                      \
+      throw;                                                                               \
+    }                                                                                      \
+  }                                                                                        \
+  std::shared_ptr<Base> Class::Clone() const { return ObjectPool::Get<Class>(Handle()); }  \
+  Pixel Class::ReadPixel(int index) const {                                                \
+    return api::Get##Base##ValueAtIndex(Ptr(Handle()), index);                             \
+  }                                                                                        \
+  Pixel Class::ReadPixel(int row, int col) const {                                         \
+    return api::Get##Base##Value(Ptr(Handle()), col, row);                                 \
   }
 
 VELKORA_FRAME_WRAPPER(NativeDepthFrame, DepthSensor, uint16_t, DepthFrame)
@@ -100,23 +100,27 @@ void NativeUserFrame::initializeByPtr(NativeHandle handle) {
 
 // Plain data ------------------------------------------------------------------------------
 
-#define VELKORA_DATA_WRAPPER(Class, Base, Destroy, AddRef)                                 \
-  void Class::DataDeleter(NativeHandle handle) { api::Destroy(Ptr(handle)); }             \
-  Class::Class(NativeHandle handle) : Base(handle, &Class::DataDeleter) {                 \
-    try {                                                                                 \
-      initializeByPtr(handle);                                                            \
-      api::AddRef(Ptr(handle));                                                           \
-    } catch (...) {                                                                       \
-      ForgetHandle();                                                                     \
-      throw;                                                                              \
-    }                                                                                     \
-  }                                                                                       \
+#define VELKORA_DATA_WRAPPER(Class, Base, Destroy, AddRef)                    \
+  void Class::DataDeleter(NativeHandle handle) { api::Destroy(Ptr(handle)); } \
+  Class::Class(NativeHandle handle) : Base(handle, &Class::DataDeleter) {     \
+    try {                                                                     \
+      initializeByPtr(handle);                                                \
+      api::AddRef(Ptr(handle));                                               \
+    } catch (...) {                                                           \
+      ForgetHandle();                                                         \
+      throw;                                                                  \
+    }                                                                         \
+  }                                                                           \
   std::shared_ptr<Base> Class::Clone() const { return ObjectPool::Get<Class>(Handle()); }
 
-VELKORA_DATA_WRAPPER(NativeSkeletonData, SkeletonData, DestroySkeletonTrackerData, AddSkeletonTrackerDataRef)
-VELKORA_DATA_WRAPPER(NativeHandTrackerData, HandTrackerData, DestroyHandTrackerData, AddHandTrackerDataRef)
-VELKORA_DATA_WRAPPER(NativeGestureData, GestureData, DestroyGestureRecognizerData, AddGestureRecognizerDataRef)
-VELKORA_DATA_WRAPPER(NativeUserStateData, UserStateData, DestroyUsersStateChanges, AddUsersStateChangesRef)
+VELKORA_DATA_WRAPPER(NativeSkeletonData, SkeletonData, DestroySkeletonTrackerData,
+                     AddSkeletonTrackerDataRef)
+VELKORA_DATA_WRAPPER(NativeHandTrackerData, HandTrackerData, DestroyHandTrackerData,
+                     AddHandTrackerDataRef)
+VELKORA_DATA_WRAPPER(NativeGestureData, GestureData, DestroyGestureRecognizerData,
+                     AddGestureRecognizerDataRef)
+VELKORA_DATA_WRAPPER(NativeUserStateData, UserStateData, DestroyUsersStateChanges,
+                     AddUsersStateChangesRef)
 VELKORA_DATA_WRAPPER(NativeUserGesturesStateData, UserGesturesStateData, DestroyUsersStateData,
                      AddUsersStateDataRef)
 #undef VELKORA_DATA_WRAPPER
@@ -163,7 +167,8 @@ void NativeHandTrackerData::initializeByPtr(NativeHandle handle) {
     usersHands_.clear();
     usersHands_.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-      usersHands_.push_back(std::make_shared<UserHands>(static_cast<int>(i), std::nullopt, std::nullopt));
+      usersHands_.push_back(
+          std::make_shared<UserHands>(static_cast<int>(i), std::nullopt, std::nullopt));
     }
   }
   for (size_t i = 0; i < n; ++i) {
@@ -229,9 +234,12 @@ void NativeUserGesturesStateData::initializeByPtr(NativeHandle handle) {
 
 // Issues ---------------------------------------------------------------------------------
 
-void NativeIssuesData::DataDeleter(NativeHandle handle) { api::DestroyIssueTrackerData(Ptr(handle)); }
+void NativeIssuesData::DataDeleter(NativeHandle handle) {
+  api::DestroyIssueTrackerData(Ptr(handle));
+}
 
-NativeIssuesData::NativeIssuesData(NativeHandle handle) : IssuesData(handle, &NativeIssuesData::DataDeleter) {
+NativeIssuesData::NativeIssuesData(NativeHandle handle)
+    : IssuesData(handle, &NativeIssuesData::DataDeleter) {
   try {
     api::AddIssueTrackerDataRef(Ptr(handle));
   } catch (...) {
@@ -246,7 +254,8 @@ std::shared_ptr<issues::IssuesData> NativeIssuesData::Clone() const {
 
 std::optional<issues::SensorIssue> NativeIssuesData::FindSensorIssue() const {
   char buffer[native::kSensorIssueBufferSize] = {};
-  if (!native::FromBool8(api::GetSensorIssue(Ptr(Handle()), buffer, native::kSensorIssueBufferSize))) {
+  if (!native::FromBool8(
+          api::GetSensorIssue(Ptr(Handle()), buffer, native::kSensorIssueBufferSize))) {
     return std::nullopt;
   }
   return issues::SensorIssue(native::BufferText(buffer, sizeof buffer));

@@ -10,7 +10,9 @@ namespace api = native::api;
 
 thread_local std::exception_ptr tCallbackError;
 
-native::ModulePtr ModulePtrOf(NativeHandle handle) { return reinterpret_cast<native::ModulePtr>(handle); }
+native::ModulePtr ModulePtrOf(NativeHandle handle) {
+  return reinterpret_cast<native::ModulePtr>(handle);
+}
 NativeHandle HandleOf(void* p) { return reinterpret_cast<NativeHandle>(p); }
 
 // Runs one data callback over the receivers of T: one wrapper per receiver, delivered, then
@@ -87,7 +89,8 @@ void StoreCallbackError(std::exception_ptr error) {
 }
 
 void RethrowCallbackError() {
-  if (std::exception_ptr error = std::exchange(tCallbackError, nullptr)) std::rethrow_exception(error);
+  if (std::exception_ptr error = std::exchange(tCallbackError, nullptr))
+    std::rethrow_exception(error);
 }
 
 }  // namespace native
@@ -111,8 +114,12 @@ std::shared_ptr<NativeDepthSensor> NativeDepthSensor::Create() {
 
 NativeDepthSensor::~NativeDepthSensor() { Finalize(this, ptr, api::DestroyDepthSensor); }
 
-bool NativeDepthSensor::IsMirror() { return native::FromBool32(api::IsDepthSensorMirror(ModulePtrOf(ptr))); }
-void NativeDepthSensor::SetMirror(bool mirror) { api::SetDepthSensorMirror(ModulePtrOf(ptr), native::ToBool32(mirror)); }
+bool NativeDepthSensor::IsMirror() {
+  return native::FromBool32(api::IsDepthSensorMirror(ModulePtrOf(ptr)));
+}
+void NativeDepthSensor::SetMirror(bool mirror) {
+  api::SetDepthSensorMirror(ModulePtrOf(ptr), native::ToBool32(mirror));
+}
 
 std::shared_ptr<DepthFrame> NativeDepthSensor::GetDepthFrame() {
   PollingRead();
@@ -193,7 +200,9 @@ std::shared_ptr<UserFrame> NativeUserTracker::GetUserFrame() {
   return frame;
 }
 
-float NativeUserTracker::GetProcessingTime() { return api::GetUserTrackerProcessingTime(ModulePtrOf(ptr)); }
+float NativeUserTracker::GetProcessingTime() {
+  return api::GetUserTrackerProcessingTime(ModulePtrOf(ptr));
+}
 
 void NativeUserTracker::RegisterCallbacks() {
   try {
@@ -221,11 +230,13 @@ void NativeUserTracker::OnUserTrackerUpdateCallback(native::DataPtr dataPtr) {
 }
 
 void NativeUserTracker::OnNewUserCallback(int32_t userID) {
-  DispatchUser<NativeUserTracker>(userID, [](NativeUserTracker& r, int32_t id) { r.SignalOnNewUser(id); });
+  DispatchUser<NativeUserTracker>(userID,
+                                  [](NativeUserTracker& r, int32_t id) { r.SignalOnNewUser(id); });
 }
 
 void NativeUserTracker::OnLostUserCallback(int32_t userID) {
-  DispatchUser<NativeUserTracker>(userID, [](NativeUserTracker& r, int32_t id) { r.SignalOnLostUser(id); });
+  DispatchUser<NativeUserTracker>(userID,
+                                  [](NativeUserTracker& r, int32_t id) { r.SignalOnLostUser(id); });
 }
 
 // Skeleton tracker -----------------------------------------------------------------------
@@ -239,23 +250,36 @@ std::shared_ptr<NativeSkeletonTracker> NativeSkeletonTracker::Create() {
   return tracker;
 }
 
-NativeSkeletonTracker::~NativeSkeletonTracker() { Finalize(this, ptr, api::DestroySkeletonTracker); }
+NativeSkeletonTracker::~NativeSkeletonTracker() {
+  Finalize(this, ptr, api::DestroySkeletonTracker);
+}
 
-void NativeSkeletonTracker::SetNumActiveUsers(int count) { api::SetNumActiveUsers(ModulePtrOf(ptr), count); }
-bool NativeSkeletonTracker::IsAutoTracking() { return native::FromBool32(api::IsAutoTracking(ModulePtrOf(ptr))); }
+void NativeSkeletonTracker::SetNumActiveUsers(int count) {
+  api::SetNumActiveUsers(ModulePtrOf(ptr), count);
+}
+bool NativeSkeletonTracker::IsAutoTracking() {
+  return native::FromBool32(api::IsAutoTracking(ModulePtrOf(ptr)));
+}
 void NativeSkeletonTracker::SetAutoTracking(bool enabled) {
   api::SetAutoTracking(ModulePtrOf(ptr), native::ToBool32(enabled));
 }
 bool NativeSkeletonTracker::IsTracking(int userID) {
   return native::FromBool32(api::IsTracking(ModulePtrOf(ptr), userID));
 }
-void NativeSkeletonTracker::StartTracking(int userID) { api::StartTracking(ModulePtrOf(ptr), userID); }
-void NativeSkeletonTracker::StopTracking(int userID) { api::StopTracking(ModulePtrOf(ptr), userID); }
-float NativeSkeletonTracker::GetProcessingTime() { return api::GetSkeletonTrackerProcessingTime(ModulePtrOf(ptr)); }
+void NativeSkeletonTracker::StartTracking(int userID) {
+  api::StartTracking(ModulePtrOf(ptr), userID);
+}
+void NativeSkeletonTracker::StopTracking(int userID) {
+  api::StopTracking(ModulePtrOf(ptr), userID);
+}
+float NativeSkeletonTracker::GetProcessingTime() {
+  return api::GetSkeletonTrackerProcessingTime(ModulePtrOf(ptr));
+}
 
 std::shared_ptr<SkeletonData> NativeSkeletonTracker::GetSkeletonData() {
   PollingRead();
-  skeletonData = ObjectPool::Get<NativeSkeletonData>(HandleOf(api::GetSkeletonTrackerData(ModulePtrOf(ptr))));
+  skeletonData =
+      ObjectPool::Get<NativeSkeletonData>(HandleOf(api::GetSkeletonTrackerData(ModulePtrOf(ptr))));
   return skeletonData;
 }
 
@@ -285,13 +309,13 @@ void NativeSkeletonTracker::OnSkeletonUpdateCallback(native::DataPtr dataPtr) {
 }
 
 void NativeSkeletonTracker::OnNewUserCallback(native::ModulePtr, int32_t userID) {
-  DispatchUser<NativeSkeletonTracker>(userID,
-                                      [](NativeSkeletonTracker& r, int32_t id) { r.SignalOnNewUser(id); });
+  DispatchUser<NativeSkeletonTracker>(
+      userID, [](NativeSkeletonTracker& r, int32_t id) { r.SignalOnNewUser(id); });
 }
 
 void NativeSkeletonTracker::OnLostUserCallback(native::ModulePtr, int32_t userID) {
-  DispatchUser<NativeSkeletonTracker>(userID,
-                                      [](NativeSkeletonTracker& r, int32_t id) { r.SignalOnLostUser(id); });
+  DispatchUser<NativeSkeletonTracker>(
+      userID, [](NativeSkeletonTracker& r, int32_t id) { r.SignalOnLostUser(id); });
 }
 
 // Hand tracker ---------------------------------------------------------------------------
@@ -315,7 +339,9 @@ std::shared_ptr<HandTrackerData> NativeHandTracker::GetHandTrackerData() {
   return handTrackerData;
 }
 
-float NativeHandTracker::GetProcessingTime() { return api::GetHandTrackerProcessingTime(ModulePtrOf(ptr)); }
+float NativeHandTracker::GetProcessingTime() {
+  return api::GetHandTrackerProcessingTime(ModulePtrOf(ptr));
+}
 
 void NativeHandTracker::RegisterCallbacks() {
   callbackHandle = api::OnHandTrackerUpdate(ModulePtrOf(ptr), onUpdate);
@@ -359,7 +385,8 @@ void NativeGestureRecognizer::SetControlGesturesStatus(bool enabled) {
 void NativeGestureRecognizer::RegisterCallbacks() {
   try {
     onNewGestureCallbackHandle = api::OnNewGestures(ModulePtrOf(ptr), onNewGestures);
-    onUserStateChangeCallbackHandle = api::OnUsersStateChanged(ModulePtrOf(ptr), onUsersStateChanged);
+    onUserStateChangeCallbackHandle =
+        api::OnUsersStateChanged(ModulePtrOf(ptr), onUsersStateChanged);
     onGesturesUpdateCallbackHandle = api::OnGesturesUpdate(ModulePtrOf(ptr), onUpdate);
   } catch (...) {
     UnregisterCallbacks();
@@ -391,7 +418,8 @@ void NativeGestureRecognizer::OnUsersStateChangedCallback(native::DataPtr dataPt
 
 void NativeGestureRecognizer::OnUpdateCallback(native::DataPtr dataPtr) {
   DispatchData<NativeGestureRecognizer, NativeUserGesturesStateData>(
-      dataPtr, [](NativeGestureRecognizer& r, const std::shared_ptr<NativeUserGesturesStateData>& w) {
+      dataPtr,
+      [](NativeGestureRecognizer& r, const std::shared_ptr<NativeUserGesturesStateData>& w) {
         r.userGesturesStateData = w;
         r.SignalOnUpdate(r.userGesturesStateData);
       });

@@ -191,7 +191,9 @@ class NativeGestureRecognizer : public GestureRecognizer {
   static void OnUpdateCallback(native::DataPtr dataPtr);
 
   static NativeGestureRecognizer* MainReciever() { return Registry::Main(); }
-  static const std::vector<NativeGestureRecognizer*>& CallbackRecievers() { return Registry::List(); }
+  static const std::vector<NativeGestureRecognizer*>& CallbackRecievers() {
+    return Registry::List();
+  }
 
  protected:
   void subscribeImpl() override { Registry::Connect(this); }

@@ -23,7 +23,9 @@ IssueRegistration& Issues() {
   return *registration;
 }
 
-native::ModulePtr Ptr(const Module& module) { return reinterpret_cast<native::ModulePtr>(module.Ptr()); }
+native::ModulePtr Ptr(const Module& module) {
+  return reinterpret_cast<native::ModulePtr>(module.Ptr());
+}
 
 // An engine call that may fire callbacks: the engine's code first, then a handler's error.
 void Pump(int32_t code) {
@@ -77,9 +79,13 @@ void NativeVelkora::OnIssueCallback(native::DataPtr dataPtr) {
 }
 
 native::Connection NativeVelkora::CallbackHandle() { return Issues().callbackHandle; }
-std::shared_ptr<VelkoraImpl> NativeVelkora::IssueCallbackReceiver() { return Issues().issueCallbackReceiver; }
+std::shared_ptr<VelkoraImpl> NativeVelkora::IssueCallbackReceiver() {
+  return Issues().issueCallbackReceiver;
+}
 
-void NativeVelkora::Init(const std::string& config) { native::Check(api::InitializeFromConfig(config.c_str())); }
+void NativeVelkora::Init(const std::string& config) {
+  native::Check(api::InitializeFromConfig(config.c_str()));
+}
 void NativeVelkora::Run() { native::Check(api::Run()); }
 void NativeVelkora::Update() { Pump(api::Update()); }
 void NativeVelkora::Update(Module& module) { Pump(api::SyncUpdate(Ptr(module))); }
@@ -105,13 +111,21 @@ std::string NativeVelkora::GetInstancesJson() {
 void InstallNativeBinding() {
   NativeFactory factory;
   factory.createRuntime = [] { return std::make_shared<NativeVelkora>(); };
-  factory.createDepthSensor = []() -> std::shared_ptr<DepthSensor> { return NativeDepthSensor::Create(); };
-  factory.createColorSensor = []() -> std::shared_ptr<ColorSensor> { return NativeColorSensor::Create(); };
-  factory.createUserTracker = []() -> std::shared_ptr<UserTracker> { return NativeUserTracker::Create(); };
+  factory.createDepthSensor = []() -> std::shared_ptr<DepthSensor> {
+    return NativeDepthSensor::Create();
+  };
+  factory.createColorSensor = []() -> std::shared_ptr<ColorSensor> {
+    return NativeColorSensor::Create();
+  };
+  factory.createUserTracker = []() -> std::shared_ptr<UserTracker> {
+    return NativeUserTracker::Create();
+  };
   factory.createSkeletonTracker = []() -> std::shared_ptr<SkeletonTracker> {
     return NativeSkeletonTracker::Create();
   };
-  factory.createHandTracker = []() -> std::shared_ptr<HandTracker> { return NativeHandTracker::Create(); };
+  factory.createHandTracker = []() -> std::shared_ptr<HandTracker> {
+    return NativeHandTracker::Create();
+  };
   factory.createGestureRecognizer = []() -> std::shared_ptr<GestureRecognizer> {
     return NativeGestureRecognizer::Create();
   };

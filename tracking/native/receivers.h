@@ -56,7 +56,8 @@ class Receivers {
   static void Forget(T* t) {
     std::erase_if(pending, [t](const auto& op) { return op.first == t; });
     if (dispatching == 0) {
-      if (std::find(callbackRecievers.begin(), callbackRecievers.end(), t) != callbackRecievers.end()) {
+      if (std::find(callbackRecievers.begin(), callbackRecievers.end(), t) !=
+          callbackRecievers.end()) {
         DisconnectNow(t);
       }
       return;

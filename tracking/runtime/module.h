@@ -42,11 +42,21 @@ class ModuleEvent {
   void Remove(const Handler& handler);
 
   template <auto Method, class T>
-  void Add(T* target) { Add(Handler::template Bind<Method>(target)); }
+  void Add(T* target) {
+    Add(Handler::template Bind<Method>(target));
+  }
   template <auto Method, class T>
-  void Remove(T* target) { Remove(Handler::template Bind<Method>(target)); }
-  ModuleEvent& operator+=(Handler handler) { Add(std::move(handler)); return *this; }
-  ModuleEvent& operator-=(const Handler& handler) { Remove(handler); return *this; }
+  void Remove(T* target) {
+    Remove(Handler::template Bind<Method>(target));
+  }
+  ModuleEvent& operator+=(Handler handler) {
+    Add(std::move(handler));
+    return *this;
+  }
+  ModuleEvent& operator-=(const Handler& handler) {
+    Remove(handler);
+    return *this;
+  }
 
   bool Empty() const { return list_.Empty(); }
   size_t Count() const { return list_.Count(); }
@@ -120,7 +130,7 @@ class Module {
  private:
   template <class... Args>
   friend class ModuleEvent;
-  bool HandlerAdded();   // returns false when connecting failed
+  bool HandlerAdded();  // returns false when connecting failed
   void HandlerRemoved();
 
   mutable std::mutex perfMutex_;

@@ -11,10 +11,11 @@ namespace velkora {
 namespace {
 
 template <class T>
-std::shared_ptr<T> CreateNative(const std::function<std::shared_ptr<T>()>& create, const char* what) {
+std::shared_ptr<T> CreateNative(const std::function<std::shared_ptr<T>()>& create,
+                                const char* what) {
   if (!create) {
-    throw Exception(ExceptionMessage(1, std::string("no native tracking binding is installed (") +
-                                            what + ")"));
+    throw Exception(
+        ExceptionMessage(1, std::string("no native tracking binding is installed (") + what + ")"));
   }
   return create();
 }

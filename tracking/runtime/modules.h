@@ -38,7 +38,9 @@ class DepthSensor : public Module {
   using Module::Module;
   // cX = XRes / 2, cY = YRes / 2, fX = fY = cX / tan(HFOV / 2).
   void ComputeIntrinsics(const OutputMode& outputMode);
-  void SignalOnUpdate(const std::shared_ptr<DepthFrame>& data) { SignalUpdate(OnUpdateEvent, data); }
+  void SignalOnUpdate(const std::shared_ptr<DepthFrame>& data) {
+    SignalUpdate(OnUpdateEvent, data);
+  }
 
   std::shared_ptr<DepthFrame> frame;
   OutputMode mode;
@@ -59,7 +61,9 @@ class ColorSensor : public Module {
 
  protected:
   using Module::Module;
-  void SignalOnUpdate(const std::shared_ptr<ColorFrame>& data) { SignalUpdate(OnUpdateEvent, data); }
+  void SignalOnUpdate(const std::shared_ptr<ColorFrame>& data) {
+    SignalUpdate(OnUpdateEvent, data);
+  }
 
   std::shared_ptr<ColorFrame> frame;
   OutputMode mode;

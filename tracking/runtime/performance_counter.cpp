@@ -21,8 +21,8 @@ PerformanceInfo PerformanceCounter::Tick(std::chrono::system_clock::time_point n
     currentIndex_ = (currentIndex_ + 1) % static_cast<int>(timings_.size());
     info.lastTimespan = interval;
     info.maximumTimespan = std::max(0.0, *std::max_element(timings_.begin(), timings_.end()));
-    info.averageTimespan =
-        std::accumulate(timings_.begin(), timings_.end(), 0.0) / static_cast<double>(timings_.size());
+    info.averageTimespan = std::accumulate(timings_.begin(), timings_.end(), 0.0) /
+                           static_cast<double>(timings_.size());
   }
   previousTick_ = now;
   return info;

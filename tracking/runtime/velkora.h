@@ -36,8 +36,14 @@ class VelkoraImpl : public std::enable_shared_from_this<VelkoraImpl> {
     explicit IssueEvent(VelkoraImpl* owner) : owner_(owner) {}
     void Add(const IssueHandler& handler);
     void Remove(const IssueHandler& handler);
-    IssueEvent& operator+=(const IssueHandler& handler) { Add(handler); return *this; }
-    IssueEvent& operator-=(const IssueHandler& handler) { Remove(handler); return *this; }
+    IssueEvent& operator+=(const IssueHandler& handler) {
+      Add(handler);
+      return *this;
+    }
+    IssueEvent& operator-=(const IssueHandler& handler) {
+      Remove(handler);
+      return *this;
+    }
     bool Empty() const { return list_.Empty(); }
     size_t Count() const { return list_.Count(); }
     void Invoke(const std::shared_ptr<issues::IssuesData>& data) const { list_.Invoke(data); }
@@ -117,8 +123,14 @@ class Velkora {
    public:
     void Add(const IssueHandler& handler);
     void Remove(const IssueHandler& handler);
-    IssueEvent& operator+=(const IssueHandler& handler) { Add(handler); return *this; }
-    IssueEvent& operator-=(const IssueHandler& handler) { Remove(handler); return *this; }
+    IssueEvent& operator+=(const IssueHandler& handler) {
+      Add(handler);
+      return *this;
+    }
+    IssueEvent& operator-=(const IssueHandler& handler) {
+      Remove(handler);
+      return *this;
+    }
     bool Empty() const;
     size_t Count() const;
   };

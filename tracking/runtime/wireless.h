@@ -81,7 +81,9 @@ class WirelessSkeletonTracker : public SkeletonTracker {
 
   // Any thread: hands over one complete skeleton set; the next Velkora::Update() delivers
   // the newest one stored (earlier undelivered sets are dropped).
-  void StoreSkeletonBuffer(std::shared_ptr<SkeletonData> data) { skeletonBuffer.store(std::move(data)); }
+  void StoreSkeletonBuffer(std::shared_ptr<SkeletonData> data) {
+    skeletonBuffer.store(std::move(data));
+  }
   // Any thread: records a frame interval and publishes the statistics.
   void RecordFrameInterval() { SetPerformanceInfo(perf.Tick()); }
 

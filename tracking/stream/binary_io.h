@@ -50,8 +50,8 @@ class BinaryReader {
   // the caller checks the size where it matters. A negative count is an argument error.
   std::span<const uint8_t> ReadBytes(int64_t count) {
     if (count < 0) throw std::invalid_argument("Byte count must not be negative");
-    const size_t n = static_cast<uint64_t>(count) < Remaining() ? static_cast<size_t>(count)
-                                                                 : Remaining();
+    const size_t n =
+        static_cast<uint64_t>(count) < Remaining() ? static_cast<size_t>(count) : Remaining();
     std::span<const uint8_t> out = bytes_.subspan(pos_, n);
     pos_ += n;
     return out;

@@ -7,7 +7,8 @@
 namespace velkora {
 
 uint8_t UserIdByte(int id) {
-  if (id < 0 || id > 255) throw std::invalid_argument("User ID " + std::to_string(id) + " does not fit a byte");
+  if (id < 0 || id > 255)
+    throw std::invalid_argument("User ID " + std::to_string(id) + " does not fit a byte");
   return static_cast<uint8_t>(id);
 }
 
@@ -76,9 +77,9 @@ PackedUser PackUser(const User& user) {
 }
 
 PackedFloor PackFloor(const Vector3& point, const Vector3& normal) {
-  return {Quantise<int16_t>(point.x, 1),    Quantise<int16_t>(point.y, 1),
-          Quantise<int16_t>(point.z, 1),    Quantise<int8_t>(normal.x, 127),
-          Quantise<int8_t>(normal.y, 127),  Quantise<int8_t>(normal.z, 127)};
+  return {Quantise<int16_t>(point.x, 1),   Quantise<int16_t>(point.y, 1),
+          Quantise<int16_t>(point.z, 1),   Quantise<int8_t>(normal.x, 127),
+          Quantise<int8_t>(normal.y, 127), Quantise<int8_t>(normal.z, 127)};
 }
 
 PackedHand PackHand(const HandContent& hand) {
@@ -118,8 +119,8 @@ std::vector<uint16_t> CompressedReader::ReadPackedLabelMap(int rows, int cols) {
       throw std::out_of_range("Label run (x " + std::to_string(line.x) + ", y " +
                               std::to_string(line.y) + ", length " + std::to_string(line.length) +
                               ") ends beyond the map");
-    std::fill(labels.begin() + static_cast<ptrdiff_t>(start), labels.begin() + static_cast<ptrdiff_t>(end),
-              static_cast<uint16_t>(line.label));
+    std::fill(labels.begin() + static_cast<ptrdiff_t>(start),
+              labels.begin() + static_cast<ptrdiff_t>(end), static_cast<uint16_t>(line.label));
   }
   return labels;
 }
@@ -128,12 +129,14 @@ std::vector<CompressedLine> CompressedReader::getFromByteArray(std::span<const u
   std::vector<CompressedLine> lines;
   lines.reserve(bytes.size() / CompressedLine::kSize);
   BinaryReader r(bytes);
-  while (r.Remaining() >= CompressedLine::kSize) lines.push_back(CompressedLine::FromValue(r.ReadUInt32()));
+  while (r.Remaining() >= CompressedLine::kSize)
+    lines.push_back(CompressedLine::FromValue(r.ReadUInt32()));
   return lines;
 }
 
 void CompressedWriter::WritePackedFrameBorderIssue(const issues::FrameBorderIssue& issue) {
-  WriteByte(PackedFrameBorderIssue{static_cast<uint8_t>(issue.Left()), static_cast<uint8_t>(issue.Right()),
+  WriteByte(PackedFrameBorderIssue{static_cast<uint8_t>(issue.Left()),
+                                   static_cast<uint8_t>(issue.Right()),
                                    static_cast<uint8_t>(issue.Top())}
                 .ToByte());
 }
@@ -142,7 +145,8 @@ void CompressedWriter::WritePackedLabelMap(int rows, int cols, std::span<const u
   const size_t size = CheckedPixelCount(rows, cols);
   if (labels.size() != size) throw std::invalid_argument("Label map does not match its size");
   if (size == 0) return;
-  if (cols > static_cast<int>(CompressedLine::kMaxX) + 1 || rows > static_cast<int>(CompressedLine::kMaxY) + 1)
+  if (cols > static_cast<int>(CompressedLine::kMaxX) + 1 ||
+      rows > static_cast<int>(CompressedLine::kMaxY) + 1)
     throw std::invalid_argument("Label map too large for compressed lines");
   size_t i = 0;
   while (i < size) {
@@ -152,7 +156,8 @@ void CompressedWriter::WritePackedLabelMap(int rows, int cols, std::span<const u
       continue;
     }
     if (label > CompressedLine::kMaxLabel)
-      throw std::invalid_argument("Label " + std::to_string(label) + " does not fit a compressed line");
+      throw std::invalid_argument("Label " + std::to_string(label) +
+                                  " does not fit a compressed line");
     size_t end = i + 1;
     while (end < size && labels[end] == label && end - i < CompressedLine::kMaxLength) ++end;
     CompressedLine line;

@@ -69,7 +69,9 @@ class CompressedWriter : public BinaryWriter {
  public:
   using BinaryWriter::BinaryWriter;
 
-  void WritePackedFloor(const Vector3& point, const Vector3& normal) { PackFloor(point, normal).Write(*this); }
+  void WritePackedFloor(const Vector3& point, const Vector3& normal) {
+    PackFloor(point, normal).Write(*this);
+  }
   void WritePackedJoint(const Joint& joint, uint8_t slot) { PackJoint(joint, slot).Write(*this); }
   void WritePackedUser(const User& user) { PackUser(user).Write(*this); }
   void WritePackedHand(const HandContent& hand) { PackHand(hand).Write(*this); }

@@ -66,10 +66,10 @@ inline PackedJoint PackedJoint::Read(BinaryReader& r) {
 struct PackedUser {
   static constexpr size_t kSize = 14;
   uint8_t uid = 0;
-  int16_t rx = 0, ry = 0, rz = 0;                 // real position, mm
-  uint8_t px = 0, py = 0;                         // projective position, units of 1/255
+  int16_t rx = 0, ry = 0, rz = 0;                    // real position, mm
+  uint8_t px = 0, py = 0;                            // projective position, units of 1/255
   uint8_t top = 0, bottom = 0, left = 0, right = 0;  // box edges, units of 1/255
-  uint8_t occ = 0;                                // occlusion, units of 1/255
+  uint8_t occ = 0;                                   // occlusion, units of 1/255
 
   static PackedUser Read(BinaryReader& r);
   void Write(BinaryWriter& w) const;
@@ -78,7 +78,7 @@ struct PackedUser {
 
 struct PackedFloor {
   static constexpr size_t kSize = 9;
-  int16_t x = 0, y = 0, z = 0;   // a point of the floor plane, mm
+  int16_t x = 0, y = 0, z = 0;    // a point of the floor plane, mm
   int8_t nx = 0, ny = 0, nz = 0;  // its normal, units of 1/127
 
   static PackedFloor Read(BinaryReader& r);
@@ -155,7 +155,8 @@ struct CompressedLine {
 namespace detail {
 inline constexpr std::array<float, 256> kQuaternionUnits = [] {
   std::array<float, 256> t{};
-  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(static_cast<int8_t>(i)) / 127.0f;
+  for (int i = 0; i < 256; ++i)
+    t[static_cast<size_t>(i)] = static_cast<float>(static_cast<int8_t>(i)) / 127.0f;
   return t;
 }();
 inline constexpr std::array<float, 256> kConfidences = [] {
@@ -183,9 +184,15 @@ inline std::array<float, 9> QuaternionToMatrix(const Quaternion& q) {
   const double s = 1.0 / static_cast<double>(norm);
   auto f = [s](float v) { return static_cast<float>(v * s); };
   return {
-      f(x * x - y * y - z * z + w * w), f(2 * (x * y - z * w)),            f(2 * (x * z + y * w)),
-      f(2 * (x * y + z * w)),            f(-x * x + y * y - z * z + w * w), f(2 * (y * z - x * w)),
-      f(2 * (x * z - y * w)),            f(2 * (y * z + x * w)),            f(-x * x - y * y + z * z + w * w),
+      f(x * x - y * y - z * z + w * w),
+      f(2 * (x * y - z * w)),
+      f(2 * (x * z + y * w)),
+      f(2 * (x * y + z * w)),
+      f(-x * x + y * y - z * z + w * w),
+      f(2 * (y * z - x * w)),
+      f(2 * (x * z - y * w)),
+      f(2 * (y * z + x * w)),
+      f(-x * x - y * y + z * z + w * w),
   };
 }
 

@@ -33,8 +33,7 @@ int RemainingMs(Clock::time_point deadline) {
 
 // Polls fd for events together with the interrupt until the deadline. Returns false on
 // time-out; throws ThreadInterruptedError when interrupted.
-bool PollUntil(int fd, short events, const WorkerInterrupt* interrupt,
-               Clock::time_point deadline) {
+bool PollUntil(int fd, short events, const WorkerInterrupt* interrupt, Clock::time_point deadline) {
   for (;;) {
     pollfd fds[2] = {{fd, events, 0}, {interrupt ? interrupt->Fd() : -1, POLLIN, 0}};
     const int n = ::poll(fds, interrupt ? 2 : 1, RemainingMs(deadline));
@@ -208,7 +207,8 @@ bool SocketWrapper::ConnectTo(const Endpoint& endpoint) {
     Wait(POLLOUT);
     int error = 0;
     socklen_t len = sizeof error;
-    if (::getsockopt(client_.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0) throw SocketError(errno);
+    if (::getsockopt(client_.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+      throw SocketError(errno);
     if (error != 0) throw SocketError(error);
   }
   sockaddr_in peer{};
@@ -223,7 +223,8 @@ void SocketWrapper::ShutdownSend() {
 void SocketWrapper::SendAll(std::span<const uint8_t> bytes) {
   if (!client_) throw SocketError(EBADF);
   while (!bytes.empty()) {
-    const ssize_t n = ::send(client_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(client_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       bytes = bytes.subspan(static_cast<size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -270,11 +271,13 @@ ServerSocket::ServerSocket(const Endpoint& endpoint, int backlog) : fd_(NewStrea
   int one = 1;
   ::setsockopt(fd_.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   const sockaddr_in sa = ToSockaddr(endpoint);
-  if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) throw SocketError(errno);
+  if (::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+    throw SocketError(errno);
   if (::listen(fd_.Get(), backlog) != 0) throw SocketError(errno);
   sockaddr_in bound{};
   socklen_t len = sizeof bound;
-  if (::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&bound), &len) != 0) throw SocketError(errno);
+  if (::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&bound), &len) != 0)
+    throw SocketError(errno);
   port_ = ntohs(bound.sin_port);
 }
 

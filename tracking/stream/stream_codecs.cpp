@@ -13,8 +13,8 @@ namespace {
 
 uint8_t CountByte(size_t count, const char* what) {
   if (count > 255)
-    throw std::invalid_argument(std::string("Too many ") + what + " for one payload: " +
-                                std::to_string(count));
+    throw std::invalid_argument(std::string("Too many ") + what +
+                                " for one payload: " + std::to_string(count));
   return static_cast<uint8_t>(count);
 }
 
@@ -62,12 +62,14 @@ void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& jo
     const F4 norm = x * x + y * y + z * z + w * w;
     const I4 none = norm == 0.0f;
     const F4 one = {1, 1, 1, 1};
-    const F4 safe = std::bit_cast<F4>((none & std::bit_cast<I4>(one)) | (~none & std::bit_cast<I4>(norm)));
+    const F4 safe =
+        std::bit_cast<F4>((none & std::bit_cast<I4>(one)) | (~none & std::bit_cast<I4>(norm)));
     const D4 s = 1.0 / __builtin_convertvector(safe, D4);
     auto put = [&](int e, F4 v, float identity) {
       const F4 scaled = __builtin_convertvector(__builtin_convertvector(v, D4) * s, F4);
       const F4 id = {identity, identity, identity, identity};
-      const F4 out = std::bit_cast<F4>((none & std::bit_cast<I4>(id)) | (~none & std::bit_cast<I4>(scaled)));
+      const F4 out =
+          std::bit_cast<F4>((none & std::bit_cast<I4>(id)) | (~none & std::bit_cast<I4>(scaled)));
       std::memcpy(&m[e][k], &out, sizeof out);
     };
     put(0, x * x - y * y - z * z + w * w, 1);
@@ -89,7 +91,8 @@ void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& jo
     const auto rz = static_cast<float>(static_cast<int16_t>(r[4] | (r[5] << 8)));
     j.type = static_cast<JointType>(r[11]);
     j.confidence = ConfidenceUnit(r[10]);
-    j.real = Vector3(static_cast<int16_t>(r[0] | (r[1] << 8)), static_cast<int16_t>(r[2] | (r[3] << 8)), rz);
+    j.real = Vector3(static_cast<int16_t>(r[0] | (r[1] << 8)),
+                     static_cast<int16_t>(r[2] | (r[3] << 8)), rz);
     j.proj = Vector3(px[k], py[k], rz);
     j.orient.matrix.emplace(std::array<float, 9>{m[0][k], m[1][k], m[2][k], m[3][k], m[4][k],
                                                  m[5][k], m[6][k], m[7][k], m[8][k]});
@@ -103,13 +106,11 @@ constexpr uint8_t kOcclusionIssue = 1;
 }  // namespace
 
 const std::array<JointType, kStreamJointCount> kStreamJoints = {
-    JointType::Head,          JointType::Neck,          JointType::Torso,
-    JointType::Waist,         JointType::LeftShoulder,  JointType::LeftElbow,
-    JointType::LeftWrist,     JointType::LeftHand,      JointType::RightShoulder,
-    JointType::RightElbow,    JointType::RightWrist,    JointType::RightHand,
-    JointType::LeftHip,       JointType::LeftKnee,      JointType::LeftAnkle,
-    JointType::LeftFoot,      JointType::RightHip,      JointType::RightKnee,
-    JointType::RightAnkle,    JointType::RightFoot};
+    JointType::Head,          JointType::Neck,       JointType::Torso,      JointType::Waist,
+    JointType::LeftShoulder,  JointType::LeftElbow,  JointType::LeftWrist,  JointType::LeftHand,
+    JointType::RightShoulder, JointType::RightElbow, JointType::RightWrist, JointType::RightHand,
+    JointType::LeftHip,       JointType::LeftKnee,   JointType::LeftAnkle,  JointType::LeftFoot,
+    JointType::RightHip,      JointType::RightKnee,  JointType::RightAnkle, JointType::RightFoot};
 
 void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
                                           std::shared_ptr<SkeletonData>& data,
@@ -261,9 +262,11 @@ void IssuesDataDecompressor::Decompress(std::span<const uint8_t> bytes,
   timestamp = ts;
 }
 
-std::vector<uint8_t> CompressSkeletonData(const SkeletonData& data, std::span<const uint8_t> header) {
+std::vector<uint8_t> CompressSkeletonData(const SkeletonData& data,
+                                          std::span<const uint8_t> header) {
   const auto& skeletons = data.Skeletons();
-  CompressedWriter w(1 + header.size() + 9 + skeletons.size() * (1 + kStreamJointCount * PackedJoint::kSize));
+  CompressedWriter w(1 + header.size() + 9 +
+                     skeletons.size() * (1 + kStreamJointCount * PackedJoint::kSize));
   w.WriteByte(CountByte(header.size(), "header bytes"));
   w.WriteBytes(header);
   w.WriteUInt64(data.Timestamp());
@@ -283,7 +286,8 @@ std::vector<uint8_t> CompressDepthFrame(const DepthFrame& frame) {
   const int16_t rows = SizeField(frame.Rows());
   const int16_t cols = SizeField(frame.Cols());
   const size_t pixels = frame.PixelCount();
-  if (pixels > 0 && frame.Data() == nullptr) throw std::invalid_argument("Depth frame has no pixels");
+  if (pixels > 0 && frame.Data() == nullptr)
+    throw std::invalid_argument("Depth frame has no pixels");
   CompressedWriter w(16 + pixels * 2);
   w.WriteUInt64(frame.Timestamp());
   w.WriteInt16(rows);
@@ -298,7 +302,8 @@ std::vector<uint8_t> CompressUserFrame(const UserFrame& frame) {
   const int16_t rows = SizeField(frame.Rows());
   const int16_t cols = SizeField(frame.Cols());
   const size_t pixels = frame.PixelCount();
-  if (pixels > 0 && frame.Data() == nullptr) throw std::invalid_argument("User frame has no pixels");
+  if (pixels > 0 && frame.Data() == nullptr)
+    throw std::invalid_argument("User frame has no pixels");
   CompressedWriter w;
   w.WriteUInt64(frame.Timestamp());
   w.WritePackedFloor(frame.Floor(), frame.FloorNormal());

@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t timestamp = 0;
-  velkora::fuzz::Decode<velkora::GestureDataDecompressor, velkora::GestureData>({data, size}, timestamp);
+  velkora::fuzz::Decode<velkora::GestureDataDecompressor, velkora::GestureData>({data, size},
+                                                                                timestamp);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t timestamp = 0;
-  velkora::fuzz::Decode<velkora::HandDataDecompressor, velkora::HandTrackerData>({data, size}, timestamp);
+  velkora::fuzz::Decode<velkora::HandDataDecompressor, velkora::HandTrackerData>({data, size},
+                                                                                 timestamp);
   return 0;
 }

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto decoded = fuzz::Decode<SkeletonDataDecompressor, SkeletonData>(again, timestamp2);
   fuzz::Require(decoded && timestamp2 == timestamp && decoded->NumUsers() == set->NumUsers());
   for (int i = 0; i < set->NumUsers(); ++i)
-    fuzz::Require(decoded->Skeletons()[static_cast<size_t>(i)]->ID() == set->Skeletons()[static_cast<size_t>(i)]->ID());
+    fuzz::Require(decoded->Skeletons()[static_cast<size_t>(i)]->ID() ==
+                  set->Skeletons()[static_cast<size_t>(i)]->ID());
   return 0;
 }

@@ -1,14 +1,14 @@
 // The desktop Android stand-in: permissions and the tracking SDK's Java start-up.
+#include "platform/android/android.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
-
-#include "platform/android/android.h"
 
 namespace cr::android {
 namespace {
@@ -55,10 +55,8 @@ TEST_F(AndroidStandIn, TheSdkAnswersEveryForcedState) {
     std::optional<int> failure;  // nullopt: onInitSuccess
   };
   const Case cases[] = {
-      {InitAnswer::Ok, std::nullopt},
-      {InitAnswer::ManagerNotInstalled, 1},
-      {InitAnswer::ResourcesNotInstalled, 2},
-      {InitAnswer::ServiceError, 3},
+      {InitAnswer::Ok, std::nullopt},         {InitAnswer::ManagerNotInstalled, 1},
+      {InitAnswer::ResourcesNotInstalled, 2}, {InitAnswer::ServiceError, 3},
       {InitAnswer::NotSupported, 4},
   };
   for (const Case& c : cases) {
@@ -83,10 +81,13 @@ TEST_F(AndroidStandIn, MissingPiecesRaiseJavaErrors) {
   EXPECT_THROW(Java::CurrentActivity(), JavaException);
   SetSettings({InitAnswer::NoJavaClass, 0ms});
   auto recorder = std::make_shared<Recorder>();
-  EXPECT_THROW(Java::CallStatic(kVelkoraSdkClass, "init", Java::CurrentActivity(), recorder), JavaException);
+  EXPECT_THROW(Java::CallStatic(kVelkoraSdkClass, "init", Java::CurrentActivity(), recorder),
+               JavaException);
   SetSettings({InitAnswer::Ok, 0ms});
-  EXPECT_THROW(Java::CallStatic(kVelkoraSdkClass, "start", Java::CurrentActivity(), recorder), JavaException);
-  EXPECT_THROW(Java::CallStatic("com.example.Other", "init", Java::CurrentActivity(), recorder), JavaException);
+  EXPECT_THROW(Java::CallStatic(kVelkoraSdkClass, "start", Java::CurrentActivity(), recorder),
+               JavaException);
+  EXPECT_THROW(Java::CallStatic("com.example.Other", "init", Java::CurrentActivity(), recorder),
+               JavaException);
 }
 
 TEST_F(AndroidStandIn, NoAnswerAndStoppedAnswersNeverCallBack) {
@@ -108,14 +109,14 @@ TEST_F(AndroidStandIn, PermissionsAreGrantedOnRequest) {
 }
 
 TEST_F(AndroidStandIn, SettingNamesRoundTrip) {
-  for (auto answer : {InitAnswer::Auto, InitAnswer::Ok, InitAnswer::ManagerNotInstalled,
-                      InitAnswer::ResourcesNotInstalled, InitAnswer::ServiceError, InitAnswer::NotSupported,
-                      InitAnswer::NoJavaClass, InitAnswer::NoActivity, InitAnswer::NoAnswer}) {
+  for (auto answer :
+       {InitAnswer::Auto, InitAnswer::Ok, InitAnswer::ManagerNotInstalled,
+        InitAnswer::ResourcesNotInstalled, InitAnswer::ServiceError, InitAnswer::NotSupported,
+        InitAnswer::NoJavaClass, InitAnswer::NoActivity, InitAnswer::NoAnswer}) {
     EXPECT_EQ(ParseInitAnswer(InitAnswerName(answer)), answer);
   }
   EXPECT_EQ(ParseInitAnswer("sometimes"), std::nullopt);
 }
-
 
 TEST_F(AndroidStandIn, TheEnvironmentChoosesTheAnswerUntilOneIsSet) {
   ::setenv("CASTLE_REACH_ANDROID_INIT", "resources_not_installed", 1);

@@ -98,9 +98,12 @@ TEST(AnimationController, TransitionsFollowParameters) {
   anim.AddParameter("polzaet", ParameterType::Bool);
   anim.AddParameter("hurt", ParameterType::Trigger);
   anim.AddParameter("hp", ParameterType::Float, 100);
-  anim.AddTransition({.from = "walk", .to = "crawl", .conditions = {{"polzaet", ConditionMode::If}}});
-  anim.AddTransition({.from = "crawl", .to = "walk", .conditions = {{"polzaet", ConditionMode::IfNot}}});
-  anim.AddTransition({.to = "hit", .conditions = {{"hurt", ConditionMode::If}, {"hp", ConditionMode::Less, 50}}});
+  anim.AddTransition(
+      {.from = "walk", .to = "crawl", .conditions = {{"polzaet", ConditionMode::If}}});
+  anim.AddTransition(
+      {.from = "crawl", .to = "walk", .conditions = {{"polzaet", ConditionMode::IfNot}}});
+  anim.AddTransition(
+      {.to = "hit", .conditions = {{"hurt", ConditionMode::If}, {"hp", ConditionMode::Less, 50}}});
   anim.AddTransition({.from = "hit", .to = "walk", .hasExitTime = true, .exitTime = 1.0f});
 
   struct Step {

@@ -9,8 +9,8 @@ TEST(Log, CaptureSeesExactLinesWithTheirLevel) {
   LogCapture capture;
   Log("plain {}", 1);
   LogError("broken");
-  EXPECT_EQ(capture.Lines(), (std::vector<CapturedLine>{{LogLevel::Info, "plain 1"},
-                                                        {LogLevel::Error, "broken"}}));
+  EXPECT_EQ(capture.Lines(),
+            (std::vector<CapturedLine>{{LogLevel::Info, "plain 1"}, {LogLevel::Error, "broken"}}));
   EXPECT_EQ(capture.Texts(LogLevel::Error), std::vector<std::string>{"broken"});
 }
 

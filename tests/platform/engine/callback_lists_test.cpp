@@ -85,8 +85,9 @@ TEST(CallbackLists, EveryCallbackRunsInCreationOrderAcrossDestructionAndDisablin
   add(std::type_identity<Hiding>{});
 
   engine.RunFrame(0.02);
-  EXPECT_EQ(trace, (Trace{"OnlyFixed.FixedUpdate", "PrivateUpdate.Update", "OverloadedUpdate.Update",
-                          "OnlyUpdate.Update", "Inherited.Update", "OnlyLate.LateUpdate"}));
+  EXPECT_EQ(trace,
+            (Trace{"OnlyFixed.FixedUpdate", "PrivateUpdate.Update", "OverloadedUpdate.Update",
+                   "OnlyUpdate.Update", "Inherited.Update", "OnlyLate.LateUpdate"}));
 
   // A destroyed behaviour leaves the lists at the end of the frame; a disabled one is
   // skipped until it is enabled again.

@@ -2,17 +2,15 @@
 // resume in the frame, weak handles after destruction, settings that survive a corrupt
 // file, error isolation between behaviours, and the math conventions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
@@ -83,8 +81,9 @@ TEST(Routines, EachKindResumesAtItsPlaceInTheFrame) {
   engine.CreateNode("P").AddComponent<Placement>(&trace);
   engine.RunFrame(0.02);  // one physics step
   engine.RunFrame(0.02);
-  EXPECT_EQ(trace, (Trace{"Start", "FixedUpdate", "PhysicsStepRoutine", "Update", "LateUpdate", "EndOfFrame",
-                          "FixedUpdate", "Update", "NextFrameRoutine", "LateUpdate"}));
+  EXPECT_EQ(trace,
+            (Trace{"Start", "FixedUpdate", "PhysicsStepRoutine", "Update", "LateUpdate",
+                   "EndOfFrame", "FixedUpdate", "Update", "NextFrameRoutine", "LateUpdate"}));
 }
 
 class Looping : public Behaviour {
@@ -154,7 +153,8 @@ TEST(ErrorIsolation, AnExceptionInOneBehaviourDoesNotStopTheOthers) {
   EXPECT_EQ(engine.FindObjectsOfType<Counter>().front()->updates, 2);
   EXPECT_EQ(log.Count("Broken/Thrower: bad update"), 2u);
   EXPECT_EQ(log.Count("Broken/Thrower: unknown exception"), 2u);
-  for (const auto& line : log.Texts(LogLevel::Error)) EXPECT_EQ(line.rfind("Broken/Thrower: ", 0), 0u) << line;
+  for (const auto& line : log.Texts(LogLevel::Error))
+    EXPECT_EQ(line.rfind("Broken/Thrower: ", 0), 0u) << line;
   EXPECT_EQ(engine.errorCount(), 4);
 }
 
@@ -217,9 +217,9 @@ TEST(Settings, WritesLeaveNoTemporaryFilesBehind) {
 bool Near(Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; }
 
 TEST(Math, KnownValuesOfTheConventions) {
-  EXPECT_TRUE(Near(Euler(0, 90, 0) * kForward, kRight));   // yaw turns +Z onto +X
-  EXPECT_TRUE(Near(Euler(90, 0, 0) * kForward, kDown));    // pitch down
-  EXPECT_TRUE(Near(Euler(0, 0, 90) * kRight, kUp));        // roll
+  EXPECT_TRUE(Near(Euler(0, 90, 0) * kForward, kRight));  // yaw turns +Z onto +X
+  EXPECT_TRUE(Near(Euler(90, 0, 0) * kForward, kDown));   // pitch down
+  EXPECT_TRUE(Near(Euler(0, 0, 90) * kRight, kUp));       // roll
   // Z, then X, then Y: a rolled then pitched forward ends where the yaw sends it.
   EXPECT_TRUE(Near(Euler(0, 90, 90) * kUp, AngleAxis(90, kUp) * (AngleAxis(90, kForward) * kUp)));
   EXPECT_TRUE(Near(EulerAngles(Euler(-30, -90, 0)), Vec3(330, 270, 0)));

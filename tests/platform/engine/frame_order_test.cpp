@@ -45,8 +45,8 @@ TEST(FrameLoop, CallbackOrderOfTheFirstFrames) {
   Node& node = engine.CreateNode("N");
   node.AddComponent<Recorder>(&trace);
   engine.RunFrame(0.02);
-  EXPECT_EQ(trace, (Trace{"r.Awake", "r.OnEnable", "r.Start", "r.FixedUpdate", "physics", "contacts", "r.Update",
-                          "animate", "r.LateUpdate"}));
+  EXPECT_EQ(trace, (Trace{"r.Awake", "r.OnEnable", "r.Start", "r.FixedUpdate", "physics",
+                          "contacts", "r.Update", "animate", "r.LateUpdate"}));
 }
 
 TEST(FrameLoop, DestructionHappensAtTheEndOfTheFrame) {
@@ -60,7 +60,8 @@ TEST(FrameLoop, DestructionHappensAtTheEndOfTheFrame) {
   Destroy(node);
   EXPECT_TRUE(handle);  // still there until the end of the frame
   engine.RunFrame(0.01);
-  EXPECT_EQ(trace, (Trace{"r.FixedUpdate", "r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
+  EXPECT_EQ(trace,
+            (Trace{"r.FixedUpdate", "r.Update", "r.LateUpdate", "r.OnDisable", "r.OnDestroy"}));
   EXPECT_FALSE(handle);
   EXPECT_EQ(handle.Get(), nullptr);
 }

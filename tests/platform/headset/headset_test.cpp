@@ -45,9 +45,16 @@ TEST(Headset, RecenterMakesTheCurrentFacingForwardAndKeepsPitch) {
 }
 
 TEST(Headset, YawOfKnownOrientations) {
-  struct Case { float pitch, yaw, roll, expected; };
-  for (const Case& c : {Case{0, 0, 0, 0}, {0, 90, 0, 90}, {0, -90, 0, -90}, {0, 180, 0, 180},
-                        {45, 60, 20, 60}, {90, 40, 0, 40}, {-90, -120, 0, -120}}) {
+  struct Case {
+    float pitch, yaw, roll, expected;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0},
+                        {0, 90, 0, 90},
+                        {0, -90, 0, -90},
+                        {0, 180, 0, 180},
+                        {45, 60, 20, 60},
+                        {90, 40, 0, 40},
+                        {-90, -120, 0, -120}}) {
     EXPECT_NEAR(Headset::YawDegrees(Euler(c.pitch, c.yaw, c.roll)), c.expected, 1e-2f)
         << c.pitch << " " << c.yaw << " " << c.roll;
   }
@@ -57,9 +64,12 @@ TEST(Headset, LevelsAreStoredLoggedAndClamped) {
   Headset headset;
   EXPECT_EQ(headset.CpuLevel(), 1);
   EXPECT_EQ(headset.GpuLevel(), 1);
-  struct Case { int asked, stored; bool warned; };
-  for (const Case& c : {Case{0, 0, false}, {3, 3, false}, {2, 2, false}, {-1, 0, true},
-                        {7, 3, true}}) {
+  struct Case {
+    int asked, stored;
+    bool warned;
+  };
+  for (const Case& c :
+       {Case{0, 0, false}, {3, 3, false}, {2, 2, false}, {-1, 0, true}, {7, 3, true}}) {
     LogCapture log;
     headset.SetCpuLevel(c.asked);
     headset.SetGpuLevel(c.asked);

@@ -1,12 +1,12 @@
 #include "platform/localisation/language_manager.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "platform/core/log.h"
 
@@ -72,8 +72,8 @@ TEST_F(LanguageTables, BadLoadsKeepTheLoadedLanguageAndRaiseNothing) {
   LanguageManager manager(dir_);
   ASSERT_TRUE(manager.LoadLanguage("en"));
   int changes = 0;
-  manager.onLanguageChanged +=
-      Delegate<void(LanguageManager&)>::FromCallable(&changes, [&](LanguageManager&) { ++changes; });
+  manager.onLanguageChanged += Delegate<void(LanguageManager&)>::FromCallable(
+      &changes, [&](LanguageManager&) { ++changes; });
   for (const char* code : {"de", "fr", "it", "pt", "xx", "../en", "EN", "", "e"}) {
     LogCapture log;
     EXPECT_FALSE(manager.LoadLanguage(code)) << code;
@@ -85,10 +85,21 @@ TEST_F(LanguageTables, BadLoadsKeepTheLoadedLanguageAndRaiseNothing) {
 }
 
 TEST(LanguageCode, Forms) {
-  struct Case { const char* code; bool valid; };
-  for (const Case& c : {Case{"en", true}, {"ru", true}, {"fil", true}, {"pt-br", true},
-                        {"e", false}, {"engl", false}, {"En", false}, {"en-", false},
-                        {"en_US", false}, {"../ru", false}, {"ru/..", false}}) {
+  struct Case {
+    const char* code;
+    bool valid;
+  };
+  for (const Case& c : {Case{"en", true},
+                        {"ru", true},
+                        {"fil", true},
+                        {"pt-br", true},
+                        {"e", false},
+                        {"engl", false},
+                        {"En", false},
+                        {"en-", false},
+                        {"en_US", false},
+                        {"../ru", false},
+                        {"ru/..", false}}) {
     EXPECT_EQ(LanguageManager::IsValidCode(c.code), c.valid) << c.code;
   }
 }

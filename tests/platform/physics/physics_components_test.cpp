@@ -17,11 +17,21 @@ class ContactLog : public Behaviour {
   CR_TYPE_NAME(ContactLog)
   explicit ContactLog(Trace* t) : trace(t) {}
   Trace* trace;
-  void OnTriggerEnter(ColliderBase& o) override { trace->push_back("TriggerEnter " + o.node().name()); }
-  void OnTriggerStay(ColliderBase& o) override { trace->push_back("TriggerStay " + o.node().name()); }
-  void OnTriggerExit(ColliderBase& o) override { trace->push_back("TriggerExit " + o.node().name()); }
-  void OnCollisionEnter(const Collision& c) override { trace->push_back("CollisionEnter " + c.node->name()); }
-  void OnCollisionExit(const Collision& c) override { trace->push_back("CollisionExit " + c.node->name()); }
+  void OnTriggerEnter(ColliderBase& o) override {
+    trace->push_back("TriggerEnter " + o.node().name());
+  }
+  void OnTriggerStay(ColliderBase& o) override {
+    trace->push_back("TriggerStay " + o.node().name());
+  }
+  void OnTriggerExit(ColliderBase& o) override {
+    trace->push_back("TriggerExit " + o.node().name());
+  }
+  void OnCollisionEnter(const Collision& c) override {
+    trace->push_back("CollisionEnter " + c.node->name());
+  }
+  void OnCollisionExit(const Collision& c) override {
+    trace->push_back("CollisionExit " + c.node->name());
+  }
 };
 
 // Collapses runs of "TriggerStay x" into one entry, so traces read as enter/stay/exit.
@@ -82,7 +92,8 @@ TEST(PhysicsContacts, ExitIsSentWhenTheTriggerIsDisabledOrDestroyed) {
     s.engine.RunFrame(0.02);
     // Disabling ends the contact at once; destruction waits for the end of the frame, so
     // that frame's step still reports the stay.
-    Trace expected = destroy ? Trace{"TriggerStay Hand", "TriggerExit Hand"} : Trace{"TriggerExit Hand"};
+    Trace expected =
+        destroy ? Trace{"TriggerStay Hand", "TriggerExit Hand"} : Trace{"TriggerExit Hand"};
     EXPECT_EQ(Squash(s.trace), expected) << (destroy ? "destroy" : "disable");
   }
 }
@@ -107,7 +118,8 @@ TEST(PhysicsContacts, FallingBodyReportsCollisionEnterOnGround) {
 
 TEST(PhysicsQueries, GazeMaskSkipsLayersTwoAndEleven) {
   Engine engine;
-  const std::pair<const char*, int> walls[] = {{"IgnoreRaycast", 2}, {"Layer11", 11}, {"Target", 0}};
+  const std::pair<const char*, int> walls[] = {
+      {"IgnoreRaycast", 2}, {"Layer11", 11}, {"Target", 0}};
   float z = 1;
   for (auto [name, layer] : walls) {
     Node& n = engine.CreateNode(name);
@@ -148,8 +160,8 @@ TEST(PhysicsBodies, SteadyForceAndWrittenBackVelocity) {
   auto& body = n.AddComponent<RigidBody>();
   body.useGravity = false;
   n.AddComponent<SteadyForce>().relativeForce = {0, 0, 2};  // 2 N forward on 1 kg
-  n.transform().SetRotation(Euler(0, 90, 0));                // forward is +X
-  for (int i = 0; i < 50; ++i) engine.RunFrame(0.02);        // 1 s
+  n.transform().SetRotation(Euler(0, 90, 0));               // forward is +X
+  for (int i = 0; i < 50; ++i) engine.RunFrame(0.02);       // 1 s
   EXPECT_NEAR(body.velocity().x, 2.0f, 0.05f);
   EXPECT_NEAR(n.transform().position().x, 1.0f, 0.05f);
   body.SetVelocity({0, 1, 0});

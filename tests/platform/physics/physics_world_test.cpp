@@ -56,8 +56,10 @@ TEST(PhysicsWorld, DisablingOrDestroyingEndsContacts) {
     ColliderId ball = w.CreateCollider(Shape::Sphere(0.2f), At({0, 0, 0}), false, 0);
     w.Step(0.02f);
     ASSERT_EQ(Phases(w.StepEvents()), std::vector<ContactPhase>{ContactPhase::Enter});
-    if (destroy) w.DestroyCollider(ball);
-    else w.SetColliderEnabled(ball, false);
+    if (destroy)
+      w.DestroyCollider(ball);
+    else
+      w.SetColliderEnabled(ball, false);
     auto ended = w.TakeEndedContacts();
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].phase, ContactPhase::Exit);

@@ -66,9 +66,9 @@ TEST_F(CameraAndControls, ScreenPointsRoundTripAndFollowTheFieldOfView) {
 
 TEST_F(CameraAndControls, ButtonsClickInsideTheirRectangleWhileInteractable) {
   auto script = std::make_shared<ScriptedInput>();
-  script->Click(2, {50, 50});    // inside
-  script->Click(4, {500, 50});   // outside
-  script->Click(6, {50, 50});    // inside, but not interactable by then
+  script->Click(2, {50, 50});   // inside
+  script->Click(4, {500, 50});  // outside
+  script->Click(6, {50, 50});   // inside, but not interactable by then
   engine.input().AddSource(script);
   Node& n = engine.CreateNode("button");
   n.AddComponent<UIImage>().rect = {0, 0, 100, 100};

@@ -103,8 +103,8 @@ TEST_F(GlFixture, OverlayImageFillAndScreenText) {
   list.overlayTexts.push_back(text);
   RgbaImage img = Draw(list);
   // Rows of the picture count from the top: screen y 30 is row 360 - 1 - 30.
-  EXPECT_GT(img.At(60, 329).g, 200);   // inside the filled half
-  EXPECT_LT(img.At(180, 329).g, 50);   // the empty half
+  EXPECT_GT(img.At(60, 329).g, 200);  // inside the filled half
+  EXPECT_LT(img.At(180, 329).g, 50);  // the empty half
   int white = 0;
   for (int y = 360 - 310; y < 360 - 250; ++y)
     for (int x = 400; x < 560; ++x)

@@ -1,10 +1,11 @@
 // The sample scene in a window: the picture shows the red cube in the middle, the white
 // caption at the top left and the half-filled bar at the bottom, mono and stereo.
+#include "platform/render/sample_scene.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
 #include "platform/render/camera.h"
-#include "platform/render/sample_scene.h"
 #include "platform/render/scene_view.h"
 #include "tests/platform/render/gl_fixture.h"
 

@@ -1,5 +1,7 @@
 // What a frame shows, gathered from the scene without a window: the same state a window
 // draws, so it can be checked headless.
+#include "platform/render/scene_view.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
@@ -7,7 +9,6 @@
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/renderers.h"
-#include "platform/render/scene_view.h"
 #include "platform/render/ui.h"
 
 namespace cr {

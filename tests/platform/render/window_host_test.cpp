@@ -1,10 +1,11 @@
 // The window of a windowed run: it draws the scene at step 8, writes the planned
 // screenshots, passes keys to the engine and ends the run when it closes.
+#include "platform/render/window_host.h"
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,6 @@
 #include "platform/render/camera.h"
 #include "platform/render/image_file.h"
 #include "platform/render/sample_scene.h"
-#include "platform/render/window_host.h"
 #include "tests/platform/render/gl_fixture.h"
 
 namespace cr {
@@ -154,8 +154,8 @@ TEST_F(WindowRun, ProgramOptionsReachTheWindow) {
   CLI::App cli;
   for (auto& add : hooks.commandLine) add(cli);
   const fs::path shot = dir_ / "first.png";
-  std::vector<std::string> args = {"--window", "320x200", "--at-frame", "2", "--screenshot",
-                                   shot.string(), "--stereo"};
+  std::vector<std::string> args = {"--window",     "320x200",     "--at-frame", "2",
+                                   "--screenshot", shot.string(), "--stereo"};
   std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last to first
   ASSERT_NO_THROW(cli.parse(args));
 

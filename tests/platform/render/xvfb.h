@@ -25,8 +25,8 @@ class Xvfb {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {Binary(), "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {Binary(),      "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x720x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -61,8 +61,10 @@ class Xvfb {
       int status = 0;
       waitpid(pid_, &status, 0);
     }
-    if (hadDisplay_) setenv("DISPLAY", oldDisplay_.c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (hadDisplay_)
+      setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

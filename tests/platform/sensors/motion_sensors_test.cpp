@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -50,11 +49,16 @@ MotionSensors& OnSensors(MotionSensors& s) {
 }
 
 TEST(MotionSensors, GravityAtKnownOrientations) {
-  struct Case { float pitch, yaw, roll; glm::vec3 phone; };
+  struct Case {
+    float pitch, yaw, roll;
+    glm::vec3 phone;
+  };
   // Level: down is the phone's -Y. Looking at the floor (pitch 90): down is the head's
   // forward, the phone's -Z. Rolled 90 degrees: down lies along the head's X axis.
-  for (const Case& c : {Case{0, 0, 0, {0, -1, 0}}, {0, 123, 0, {0, -1, 0}},
-                        {90, 0, 0, {0, 0, -1}}, {-90, 0, 0, {0, 0, 1}},
+  for (const Case& c : {Case{0, 0, 0, {0, -1, 0}},
+                        {0, 123, 0, {0, -1, 0}},
+                        {90, 0, 0, {0, 0, -1}},
+                        {-90, 0, 0, {0, 0, 1}},
                         {0, 0, 90, {-1, 0, 0}}}) {
     MotionSensors sensors;
     OnSensors(sensors).Sample(Euler(c.pitch, c.yaw, c.roll), 1.0f / 60.0f);

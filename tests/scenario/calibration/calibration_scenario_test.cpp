@@ -3,15 +3,14 @@
 // body calibration matches the simulated sensor, and the stick figure stands at the start
 // point with its hands on the person's hands.
 
-#include <gtest/gtest.h>
-
-#include <cmath>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +29,11 @@
 #include "scenes/register.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
+#include "tests/platform/render/graphics_leaks.h"
+#include "tests/platform/render/xvfb.h"
+#include "tests/support/tracking_statics.h"
 #include "tracking/native/native_velkora.h"
 #include "tracking/runtime/velkora.h"
-#include "tests/platform/render/graphics_leaks.h"
-#include "tests/support/tracking_statics.h"
-#include "tests/platform/render/xvfb.h"
 
 namespace scenes {
 namespace {
@@ -121,8 +120,8 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   for (frame = 1; frame <= Frames(); ++frame) {
     Frame();
     if (CurrentUserTracker::CurrentUser() != 0) {
-      widestHands = std::max(widestHands, Magnitude(SkeletonAvatar::leftHandPos -
-                                                    SkeletonAvatar::rightHandPos));
+      widestHands = std::max(widestHands,
+                             Magnitude(SkeletonAvatar::leftHandPos - SkeletonAvatar::rightHandPos));
     }
   }
 

@@ -45,7 +45,8 @@ LevelRun::LevelRun(unsigned long long seed, bool autoWave) {
   options.seed = seed;
   options.scene = "level";
   CurrentDevOptions().autoWave = autoWave;
-  engine = std::make_unique<cr::Engine>(cr::EngineOptions{.seed = seed, .host = cr::HostKind::Editor, .language = cr::SystemLanguage::English});
+  engine = std::make_unique<cr::Engine>(cr::EngineOptions{
+      .seed = seed, .host = cr::HostKind::Editor, .language = cr::SystemLanguage::English});
   for (auto& created : hooks.engineCreated) created(*engine, options);
   RegisterAll(engine->scenes());
   engine->LoadScene("level");

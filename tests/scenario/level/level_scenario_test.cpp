@@ -75,8 +75,8 @@ struct Played {
   std::vector<WaveLine> waves;
   std::vector<std::string> lines;
   int arrivals = 0, monkeys = 0, bombs = 0;
-  bool exact = true;             // every loss is arrivals' damage plus whole bombs
-  float offRoad = 0;             // largest distance of a walking enemy from the walkable road
+  bool exact = true;  // every loss is arrivals' damage plus whole bombs
+  float offRoad = 0;  // largest distance of a walking enemy from the walkable road
   int64_t firstZeroFrame = -1, gameOverFrame = -1, resetFrame = -1;
   double gameOverTime = -1, resetTime = -1;
   float hpAfterReset = -1, goldAfterReset = -1;
@@ -121,7 +121,8 @@ Played Play(unsigned long long seed, float startLevel, double maxSeconds = 400) 
       // the reset
     } else {
       const long bombs = std::lround(bombed / cr::game::kBombCastleDamage);
-      if (bombs < 0 || std::abs(bombed - static_cast<float>(bombs) * cr::game::kBombCastleDamage) > 1e-3f) {
+      if (bombs < 0 ||
+          std::abs(bombed - static_cast<float>(bombs) * cr::game::kBombCastleDamage) > 1e-3f) {
         p.exact = false;
       }
       p.bombs += static_cast<int>(bombs);

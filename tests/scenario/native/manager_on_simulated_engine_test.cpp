@@ -32,7 +32,8 @@ constexpr const char* kSimulation =
     "Simulator.Person.1.Script=walkin 2 0 2400; tpose\n";
 
 int64_t EngineCounter(const char* name) {
-  auto fn = reinterpret_cast<int64_t (*)(const char*)>(velkora::native::EngineLibrary().Resolve("velkorasim_GetCounter"));
+  auto fn = reinterpret_cast<int64_t (*)(const char*)>(
+      velkora::native::EngineLibrary().Resolve("velkorasim_GetCounter"));
   return fn(name);
 }
 
@@ -73,7 +74,8 @@ class Checker : public Behaviour {
     for (int slot = 1; slot < velkora::kJointTypeCount; ++slot) {
       const velkora::Joint& j = s.Joints()[static_cast<size_t>(slot)];
       if (j.confidence <= 0.5f) continue;
-      sane = sane && j.proj.x >= 0 && j.proj.x <= 1 && j.proj.y >= 0 && j.proj.y <= 1 && j.real.z > 500;
+      sane = sane && j.proj.x >= 0 && j.proj.x <= 1 && j.proj.y >= 0 && j.proj.y <= 1 &&
+             j.real.z > 500;
     }
     if (sane) ++seen->framesWithSaneSkeleton;
     const velkora::Joint torso = s.GetJoint(velkora::JointType::Torso);
@@ -144,7 +146,8 @@ TEST_F(ManagerOnSimulatedEngine, AWalkInAndTPoseArriveFrameByFrame) {
   auto hands = VelkoraManager::HandTrackerData();
   ASSERT_TRUE(hands && hands->GetUserHandsByID(1));
   ASSERT_TRUE(hands->GetUserHandsByID(1)->RightHand().has_value());
-  EXPECT_NEAR(hands->GetUserHandsByID(1)->RightHand()->yReal, at(velkora::JointType::RightShoulder).y, 150.0f);
+  EXPECT_NEAR(hands->GetUserHandsByID(1)->RightHand()->yReal,
+              at(velkora::JointType::RightShoulder).y, 150.0f);
   auto users = VelkoraManager::UserFrame();
   ASSERT_TRUE(users && users->NumUsers() == 1);
   EXPECT_NEAR(users->FloorNormal().y, 1.0f, 1e-3f);

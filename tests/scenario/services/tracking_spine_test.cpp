@@ -70,7 +70,8 @@ class SkeletonFollower : public Behaviour {
     ++seen->skeletonFrames;
     ++framesThisUpdate_;
     seen->usersSeen = data->NumUsers();
-    if (data->Timestamp() <= seen->lastTimestamp && seen->skeletonFrames > 1) seen->timestampsRise = false;
+    if (data->Timestamp() <= seen->lastTimestamp && seen->skeletonFrames > 1)
+      seen->timestampsRise = false;
     seen->lastTimestamp = data->Timestamp();
     if (data != VelkoraManager::SkeletonData()) seen->slotMatchesEvent = false;
     CurrentUserTracker::OnSkeletonFrame(data.get());
@@ -110,8 +111,8 @@ class TrackingSpine : public ::testing::Test {
   }
   int64_t LiveModules() const {
     int64_t n = 0;
-    for (const char* m : {"DepthSensor", "ColorSensor", "UserTracker", "SkeletonTracker", "HandTracker",
-                          "GestureRecognizer"}) {
+    for (const char* m : {"DepthSensor", "ColorSensor", "UserTracker", "SkeletonTracker",
+                          "HandTracker", "GestureRecognizer"}) {
       n += scripted.LiveModules(m);
     }
     return n;

@@ -11,14 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
-#include "platform/audio/audio.h"
 #include "platform/headset/headset.h"
+#include "platform/localisation/language_manager.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
-#include "platform/localisation/language_manager.h"
 #include "shell/audio_listener_singleton.h"
 #include "shell/audio_manager.h"
 #include "shell/caption_texture.h"
@@ -61,8 +61,10 @@ struct Content {
   AudioClipRef bell = audio::GenerateEffect("coin");
 
   Content() {
-    for (auto [name, words] : {std::pair{"logo_en", "Castle Reach"}, {"logo_ru", "Замок"},
-                               {"sign_monster_en", "Monster"}, {"sign_monster_ru", "Монстр"}}) {
+    for (auto [name, words] : {std::pair{"logo_en", "Castle Reach"},
+                               {"logo_ru", "Замок"},
+                               {"sign_monster_en", "Monster"},
+                               {"sign_monster_ru", "Монстр"}}) {
       textures[name] = RegisterCaptionTexture(name, words);
     }
   }

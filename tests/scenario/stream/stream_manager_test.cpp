@@ -14,8 +14,8 @@
 #include "services/current_user_tracker.h"
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
-#include "tests/support/tracking_statics.h"
 #include "tests/sim/sensorbox/sensorbox_process.h"
+#include "tests/support/tracking_statics.h"
 #include "tracking/runtime/velkora.h"
 #include "tracking/stream/client/stream_skeleton_tracker.h"
 #include "tracking/stream/stream_settings.h"
@@ -40,8 +40,12 @@ class SkeletonCounter : public Behaviour {
  public:
   Seen* seen = nullptr;
 
-  void OnEnable() override { VelkoraManager::onSkeletonTrackerUpdate.Add<&SkeletonCounter::OnSkeleton>(this); }
-  void OnDisable() override { VelkoraManager::onSkeletonTrackerUpdate.Remove<&SkeletonCounter::OnSkeleton>(this); }
+  void OnEnable() override {
+    VelkoraManager::onSkeletonTrackerUpdate.Add<&SkeletonCounter::OnSkeleton>(this);
+  }
+  void OnDisable() override {
+    VelkoraManager::onSkeletonTrackerUpdate.Remove<&SkeletonCounter::OnSkeleton>(this);
+  }
 
  private:
   void OnSkeleton(const std::shared_ptr<velkora::SkeletonData>& data) {
@@ -58,7 +62,8 @@ class StreamManager : public ::testing::Test {
     velkora::InstallStreamClient();
     engine = std::make_unique<Engine>();
     engine->scenes().Add("tracking", [this](Scene& scene) {
-      scene.CreateNode("Tracking").AddComponent<VelkoraManager>().wifiConnect = WifiConnect::Sensaro;
+      scene.CreateNode("Tracking").AddComponent<VelkoraManager>().wifiConnect =
+          WifiConnect::Sensaro;
       scene.CreateNode("Player").AddComponent<SkeletonCounter>().seen = &seen;
     });
     engine->scenes().Add("empty", [](Scene&) {});
@@ -101,7 +106,8 @@ TEST_F(StreamManager, SkeletonsReachTheSceneSurviveARestartAndTheSceneEndsAtOnce
   engine->LoadScene(0);
   ASSERT_TRUE(RunUntil([&] { return seen.skeletonFrames >= 10; }, 10s));
   EXPECT_EQ(seen.usersSeen, 2);
-  auto tracker = std::dynamic_pointer_cast<velkora::StreamSkeletonTracker>(VelkoraManager::SkeletonTracker());
+  auto tracker =
+      std::dynamic_pointer_cast<velkora::StreamSkeletonTracker>(VelkoraManager::SkeletonTracker());
   ASSERT_TRUE(tracker);
   EXPECT_EQ(tracker->ServerIPAddress(), "127.0.0.1");
   ASSERT_TRUE(VelkoraManager::SkeletonData());

@@ -69,7 +69,9 @@ class Crate : public Behaviour {
   CR_TYPE_NAME(Crate)
  public:
   World* world = nullptr;
-  void OnCollisionEnter(const Collision& c) override { world->Tell("crate landed on " + c.node->name()); }
+  void OnCollisionEnter(const Collision& c) override {
+    world->Tell("crate landed on " + c.node->name());
+  }
 };
 
 // Sweeps along x over the road's first leg and back, at a fixed speed.

@@ -1,16 +1,17 @@
+#include "sim/body/body.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "sim/body/body.h"
 
 namespace {
 
 using sim::Side;
 
 float AngleDeg(glm::vec3 a, glm::vec3 b) {
-  return std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)) * 57.29578f;
+  return std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)) *
+         57.29578f;
 }
 
 sim::SimSkeleton OnlySkeleton(const sim::World& world) {
@@ -90,7 +91,8 @@ TEST(Body, OrientationsAreRotationsWithTheBodyFrameOnTheSpine) {
     glm::mat3 m = s.joints[j].orient;
     glm::mat3 shouldBeIdentity = glm::transpose(m) * m;
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(shouldBeIdentity[c][r], r == c ? 1.0f : 0.0f, 1e-4f) << j;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shouldBeIdentity[c][r], r == c ? 1.0f : 0.0f, 1e-4f) << j;
     EXPECT_NEAR(glm::determinant(m), 1.0f, 1e-4f) << j;
   }
   glm::mat3 torso = s.joints[sim::kTorso].orient;
@@ -197,9 +199,13 @@ TEST(Motion, WalkInArrivesFacingTheSensorAndWalkOutLeaves) {
 }
 
 TEST(Motion, StepToTheBorderTouchesThatEdge) {
-  struct Case { const char* script; bool left, right, top; };
-  for (Case c : {Case{"border 1.5 left", true, false, false}, Case{"border 1.5 right", false, true, false},
-                 Case{"border 1.5 top", false, false, true}}) {
+  struct Case {
+    const char* script;
+    bool left, right, top;
+  };
+  for (Case c :
+       {Case{"border 1.5 left", true, false, false}, Case{"border 1.5 right", false, true, false},
+        Case{"border 1.5 top", false, false, true}}) {
     sim::World world;
     world.AddPerson();
     world.People()[0].SetScript(Parse(c.script));
@@ -252,8 +258,9 @@ TEST(Motion, WaveAndSwipeReportTheirActivity) {
 }
 
 TEST(Script, RejectsBadTextWithTheSegment) {
-  const char* bad[] = {"jump 1", "walkin", "walkin x", "punch 1 right 1 2", "swipe 1 sideways",
-                       "border 1 bottom", "tpose -1", "loop", "walkin inf", "stand 1 2"};
+  const char* bad[] = {"jump 1",           "walkin",          "walkin x", "punch 1 right 1 2",
+                       "swipe 1 sideways", "border 1 bottom", "tpose -1", "loop",
+                       "walkin inf",       "stand 1 2"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(sim::Script::Parse(text, &error)) << text;

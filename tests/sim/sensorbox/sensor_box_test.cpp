@@ -1,12 +1,12 @@
 #include "sim/sensorbox/sensor_box.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <unistd.h>
 
 #include "platform/core/log.h"
 #include "tracking/stream/stream_codecs.h"
@@ -169,7 +169,8 @@ TEST(SensorBox, RefusesBadRecordingsAndScripts) {
   {
     std::ofstream out(path, std::ios::binary);
     out << "CRSTREAM";
-    const uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x7F};  // 2 GiB payload
+    const uint8_t header[13] = {0, 0, 0,    0,    0,    0,   0,
+                                0, 2, 0xFF, 0xFF, 0xFF, 0x7F};  // 2 GiB payload
     out.write(reinterpret_cast<const char*>(header), sizeof header);
   }
   auto options = LoopbackOptions();

@@ -26,13 +26,23 @@ using namespace std::chrono_literals;
 class SensorBoxProcess {
  public:
   SensorBoxProcess(uint16_t updaterPort, uint16_t dataPort, int people) {
-    portFile_ = std::filesystem::temp_directory_path() /
-                ("sensorbox_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_) + ".ports");
+    portFile_ =
+        std::filesystem::temp_directory_path() / ("sensorbox_e2e_" + std::to_string(::getpid()) +
+                                                  "_" + std::to_string(++counter_) + ".ports");
     std::filesystem::remove(portFile_);
-    std::vector<std::string> args = {SENSORBOX_PROGRAM,  "--updater-port",      std::to_string(updaterPort),
-                                     "--data-port",      std::to_string(dataPort), "--people",
-                                     std::to_string(people), "--fps",           "60",
-                                     "--port-file",      portFile_.string(),  "--log-level", "warning"};
+    std::vector<std::string> args = {SENSORBOX_PROGRAM,
+                                     "--updater-port",
+                                     std::to_string(updaterPort),
+                                     "--data-port",
+                                     std::to_string(dataPort),
+                                     "--people",
+                                     std::to_string(people),
+                                     "--fps",
+                                     "60",
+                                     "--port-file",
+                                     portFile_.string(),
+                                     "--log-level",
+                                     "warning"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

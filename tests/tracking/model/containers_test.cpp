@@ -1,8 +1,8 @@
-#include "tracking/model/model.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "tracking/model/model.h"
 
 namespace velkora {
 namespace {

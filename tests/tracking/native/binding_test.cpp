@@ -1,6 +1,8 @@
 // The binding against a fake engine: plain test functions answer the entry points, so the
 // tests can see exactly which calls arrive with which arguments.
 
+#include "tracking/native/binding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "tracking/model/exceptions.h"
-#include "tracking/native/binding.h"
 #include "tracking/native/data.h"
 #include "tracking/native/modules.h"
 #include "tracking/native/native_velkora.h"
@@ -63,14 +64,18 @@ int32_t CreateDepthSensor(ModulePtr* out) {
   return fake.createResult;
 }
 void DestroyDepthSensor(ModulePtr) {}
-void GetDepthSensorOutputMode(ModulePtr, native::OutputModeRecord* out) { *out = {30, 640, 480, 1.0f}; }
+void GetDepthSensorOutputMode(ModulePtr, native::OutputModeRecord* out) {
+  *out = {30, 640, 480, 1.0f};
+}
 int32_t IsDepthSensorMirror(ModulePtr) { return fake.mirror; }
 void AddRef(DataPtr) { ++fake.addRefs; }
 void ReleaseRef(DataPtr) { ++fake.releases; }
 
 int32_t GetNumUsers(DataPtr) { return static_cast<int32_t>(fake.skeletonIds.size()); }
 uint64_t GetSkeletonDataTimestamp(DataPtr) { return 77; }
-int32_t GetSkeletonID(DataPtr, int32_t index) { return fake.skeletonIds[static_cast<size_t>(index)]; }
+int32_t GetSkeletonID(DataPtr, int32_t index) {
+  return fake.skeletonIds[static_cast<size_t>(index)];
+}
 void GetSkeletonJoint(DataPtr, int32_t index, int32_t slot, native::JointRecord* out) {
   fake.jointReads.emplace_back(index, slot);
   if (!fake.writeJoints) return;
@@ -82,8 +87,8 @@ void GetSkeletonJoint(DataPtr, int32_t index, int32_t slot, native::JointRecord*
 
 int32_t HandTrackerGetNumUsers(DataPtr) { return static_cast<int32_t>(fake.leftX.size()); }
 uint64_t GetHandTrackerDataTimestamp(DataPtr) { return 5; }
-void HandTrackerGetUserHands(DataPtr, int32_t index, int32_t* userId, native::HandContentRecord* left,
-                             native::HandContentRecord* right) {
+void HandTrackerGetUserHands(DataPtr, int32_t index, int32_t* userId,
+                             native::HandContentRecord* left, native::HandContentRecord* right) {
   *userId = index + 10;
   *left = {fake.leftX[static_cast<size_t>(index)], 0.5f, 0, {}, 0, 1, 2, 3};
   *right = {0.25f, 0.75f, 7, {}, 80, 4, 5, 6};  // any non-zero click byte is set
@@ -129,12 +134,14 @@ const std::map<std::string, void*>& Table() {
       {"velkora_AddHandTrackerDataRef", reinterpret_cast<void*>(&AddRef)},
       {"velkora_DestroyHandTrackerData", reinterpret_cast<void*>(&ReleaseRef)},
       {"velkora_HandTrackerGetNumUsers", reinterpret_cast<void*>(&HandTrackerGetNumUsers)},
-      {"velkora_GetHandTrackerDataTimestamp", reinterpret_cast<void*>(&GetHandTrackerDataTimestamp)},
+      {"velkora_GetHandTrackerDataTimestamp",
+       reinterpret_cast<void*>(&GetHandTrackerDataTimestamp)},
       {"velkora_HandTrackerGetUserHands", reinterpret_cast<void*>(&HandTrackerGetUserHands)},
       {"velkora_AddUsersStateDataRef", reinterpret_cast<void*>(&AddRef)},
       {"velkora_DestroyUsersStateData", reinterpret_cast<void*>(&ReleaseRef)},
       {"velkora_GetNumUsersGestures", reinterpret_cast<void*>(&GetNumUsersGestures)},
-      {"velkora_GetUsersGesturesStateTimestamp", reinterpret_cast<void*>(&GetUsersGesturesStateTimestamp)},
+      {"velkora_GetUsersGesturesStateTimestamp",
+       reinterpret_cast<void*>(&GetUsersGesturesStateTimestamp)},
       {"velkora_GetUserStateData", reinterpret_cast<void*>(&GetUserStateData)},
       {"velkora_GetNumUserGestureState", reinterpret_cast<void*>(&GetNumUserGestureState)},
       {"velkora_GetUserGestureState", reinterpret_cast<void*>(&GetUserGestureState)},
@@ -209,7 +216,8 @@ TEST_F(BindingTest, TextBuffersHaveTheirCapacities) {
 TEST_F(BindingTest, MirrorIsTrueForAnyNonZeroValue) {
   Velkora::Init("", Velkora::RELEASE);
   auto depth = DepthSensor::Create();
-  for (auto [value, expected] : {std::pair{0, false}, std::pair{1, true}, std::pair{2, true}, std::pair{-1, true}}) {
+  for (auto [value, expected] :
+       {std::pair{0, false}, std::pair{1, true}, std::pair{2, true}, std::pair{-1, true}}) {
     fake.mirror = value;
     EXPECT_EQ(depth->IsMirror(), expected) << value;
   }
@@ -225,7 +233,8 @@ TEST_F(BindingTest, SkeletonsReadEverySlotAndReuseTheirArrays) {
   EXPECT_EQ(data->Timestamp(), 77u);
   ASSERT_EQ(fake.jointReads.size(), 50u);
   for (size_t k = 0; k < 50; ++k) {
-    EXPECT_EQ(fake.jointReads[k], (std::pair<int32_t, int32_t>{static_cast<int32_t>(k / 25), static_cast<int32_t>(k % 25)}));
+    EXPECT_EQ(fake.jointReads[k], (std::pair<int32_t, int32_t>{static_cast<int32_t>(k / 25),
+                                                               static_cast<int32_t>(k % 25)}));
   }
   EXPECT_EQ(data->Skeletons()[1]->GetJoint(JointType::RightHand).real.x, 115.0f);
 
@@ -281,8 +290,9 @@ TEST_F(BindingTest, TwoUsersWithTwoGestureStatesEachGetTheirOwn) {
   for (int u = 0; u < 2; ++u) {
     const UserGesturesState& s = data->UserGesturesStates()[static_cast<size_t>(u)];
     EXPECT_EQ(s.userState, (UserState{u + 1, UserStateType::UserActive}));
-    EXPECT_EQ(s.gestureStates, (std::vector<GestureState>{{GestureType::GestureWaving, 10 * (u + 1)},
-                                                          {GestureType::GestureSwipeLeft, 10 * (u + 1) + 1}}));
+    EXPECT_EQ(s.gestureStates,
+              (std::vector<GestureState>{{GestureType::GestureWaving, 10 * (u + 1)},
+                                         {GestureType::GestureSwipeLeft, 10 * (u + 1) + 1}}));
   }
   EXPECT_EQ(data->Timestamp(), 9u);
 }
@@ -317,7 +327,8 @@ TEST(NativeLibraryTest, AMissingLibraryFailsAtFirstUseNamingIt) {
     library.Resolve("velkora_Run");
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message().rfind("VelkoraException: cannot load libvelkora-not-installed.so", 0), 0u) << e.Message();
+    EXPECT_EQ(e.Message().rfind("VelkoraException: cannot load libvelkora-not-installed.so", 0), 0u)
+        << e.Message();
   }
 }
 
@@ -327,7 +338,8 @@ TEST(NativeLibraryTest, TheEngineLibraryBesideTheProgramLoadsAndNamesAMissingEnt
     native::EngineLibrary().Resolve("velkora_NoSuchEntryPoint");
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "VelkoraException: entry point velkora_NoSuchEntryPoint not found in libvelkora.so");
+    EXPECT_EQ(e.Message(),
+              "VelkoraException: entry point velkora_NoSuchEntryPoint not found in libvelkora.so");
   }
 }
 

@@ -1,10 +1,11 @@
+#include "tracking/controller/controller.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
 #include "sim_fixture.h"
-#include "tracking/controller/controller.h"
 
 namespace velkora::simtest {
 namespace {
@@ -71,7 +72,8 @@ TEST_F(ControllerTest, StickAndRecenterPassValuesStraightThrough) {
 
 TEST_F(ControllerTest, MarkerBlocksReachTheRegisteredCallable) {
   std::vector<float> got;
-  NativeImporterMarker::velkora_OnMarkerUpdate([&](float* values, int32_t len) { got.assign(values, values + len); });
+  NativeImporterMarker::velkora_OnMarkerUpdate(
+      [&](float* values, int32_t len) { got.assign(values, values + len); });
   auto emit = reinterpret_cast<void (*)(const float*, int32_t)>(
       native::MiddlewareLibrary().Resolve("velkorasim_EmitMarker"));
   const float block[] = {1.5f, -2.0f, 3.0f};

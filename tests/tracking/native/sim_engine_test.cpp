@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -59,9 +58,11 @@ TEST_F(SimEngineTest, TPosingPersonArrivesAsSkeletonFramesThroughTheFacade) {
   const Skeleton& s = *kept->Skeletons()[0];
   const float shoulderWidth = At(s, J::RightShoulder).real.x - At(s, J::LeftShoulder).real.x;
   EXPECT_GT(std::abs(shoulderWidth), 200.0f);
-  for (auto [hand, shoulder] : {std::pair{J::LeftHand, J::LeftShoulder}, std::pair{J::RightHand, J::RightShoulder}}) {
+  for (auto [hand, shoulder] :
+       {std::pair{J::LeftHand, J::LeftShoulder}, std::pair{J::RightHand, J::RightShoulder}}) {
     EXPECT_NEAR(At(s, hand).real.y, At(s, shoulder).real.y, 150.0f);
-    EXPECT_GT(std::abs(At(s, hand).real.x - At(s, J::Torso).real.x), std::abs(shoulderWidth) / 2.0f + 400.0f);
+    EXPECT_GT(std::abs(At(s, hand).real.x - At(s, J::Torso).real.x),
+              std::abs(shoulderWidth) / 2.0f + 400.0f);
   }
   EXPECT_NEAR(At(s, J::Torso).real.z, 2500.0f, 300.0f);
   // In a T-pose every joint carries the body frame: X to one side, Y up.
@@ -86,8 +87,10 @@ TEST_F(SimEngineTest, DepthLabelsAndUsersAgreeWithTheSkeleton) {
   std::shared_ptr<DepthFrame> d;
   std::shared_ptr<UserFrame> u;
   std::shared_ptr<SkeletonData> s;
-  depth->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(this, [&](const std::shared_ptr<DepthFrame>& f) { d = f->Clone(); });
-  users->OnUpdateEvent += Handler<UserTracker::OnUpdate>(this, [&](const std::shared_ptr<UserFrame>& f) { u = f->Clone(); });
+  depth->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(
+      this, [&](const std::shared_ptr<DepthFrame>& f) { d = f->Clone(); });
+  users->OnUpdateEvent += Handler<UserTracker::OnUpdate>(
+      this, [&](const std::shared_ptr<UserFrame>& f) { u = f->Clone(); });
   skeletons->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
       this, [&](const std::shared_ptr<SkeletonData>& f) { s = f->Clone(); });
   Velkora::Run();
@@ -116,7 +119,8 @@ TEST_F(SimEngineTest, DepthLabelsAndUsersAgreeWithTheSkeleton) {
   EXPECT_NEAR(real.x, torso.real.x, 30.0f);
   EXPECT_NEAR(real.y, torso.real.y, 30.0f);
 
-  for (auto* p : std::initializer_list<PooledUnmanagedResource*>{d.get(), u.get(), s.get()}) p->Dispose();
+  for (auto* p : std::initializer_list<PooledUnmanagedResource*>{d.get(), u.get(), s.get()})
+    p->Dispose();
   EXPECT_EQ(d->Data(), nullptr);  // a disposed frame no longer exposes the engine's buffer
   EXPECT_THROW(d->GetValue(0, 0), ObjectDisposedException);
 }
@@ -142,8 +146,10 @@ TEST_F(SimEngineTest, TwoDepthSensorsShareOneRegistrationAndTheSecondIsPromoted)
   auto* na = static_cast<NativeDepthSensor*>(a.get());
   auto* nb = static_cast<NativeDepthSensor*>(b.get());
   std::vector<char> seen;
-  a->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(&a, [&](const std::shared_ptr<DepthFrame>&) { seen.push_back('a'); });
-  b->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(&b, [&](const std::shared_ptr<DepthFrame>&) { seen.push_back('b'); });
+  a->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(
+      &a, [&](const std::shared_ptr<DepthFrame>&) { seen.push_back('a'); });
+  b->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(
+      &b, [&](const std::shared_ptr<DepthFrame>&) { seen.push_back('b'); });
   EXPECT_EQ(NativeDepthSensor::MainReciever(), na);
   EXPECT_EQ(Counter("registeredCallbacks"), 1);
   Velkora::Run();
@@ -161,13 +167,17 @@ TEST_F(SimEngineTest, TwoDepthSensorsShareOneRegistrationAndTheSecondIsPromoted)
 
 TEST_F(SimEngineTest, ThreeDepthSensorsFirstLeavesSecondBecomesMainAndGoesLast) {
   Start();
-  std::vector<std::shared_ptr<DepthSensor>> s{DepthSensor::Create(), DepthSensor::Create(), DepthSensor::Create()};
-  for (auto& m : s) m->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(m.get(), [](const std::shared_ptr<DepthFrame>&) {});
+  std::vector<std::shared_ptr<DepthSensor>> s{DepthSensor::Create(), DepthSensor::Create(),
+                                              DepthSensor::Create()};
+  for (auto& m : s)
+    m->OnUpdateEvent +=
+        Handler<DepthSensor::OnUpdate>(m.get(), [](const std::shared_ptr<DepthFrame>&) {});
   s[0]->OnUpdateEvent -= Handler<DepthSensor::OnUpdate>(s[0].get(), nullptr);
   auto* second = static_cast<NativeDepthSensor*>(s[1].get());
   auto* third = static_cast<NativeDepthSensor*>(s[2].get());
   EXPECT_EQ(NativeDepthSensor::MainReciever(), second);
-  EXPECT_EQ(NativeDepthSensor::CallbackRecievers(), (std::vector<NativeDepthSensor*>{third, second}));
+  EXPECT_EQ(NativeDepthSensor::CallbackRecievers(),
+            (std::vector<NativeDepthSensor*>{third, second}));
   // Destroying the main receiver promotes the last one left.
   s[1].reset();
   EXPECT_EQ(NativeDepthSensor::MainReciever(), third);
@@ -184,15 +194,16 @@ TEST_F(SimEngineTest, ConnectingAndDestroyingDuringADispatchIsSafeAndDeferred) {
   auto b = SkeletonTracker::Create();
   std::shared_ptr<SkeletonTracker> late;
   std::vector<char> seen;
-  a->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(&a, [&](const std::shared_ptr<SkeletonData>&) {
-    seen.push_back('a');
-    if (!late) {
-      late = SkeletonTracker::Create();
-      late->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
-          &late, [&](const std::shared_ptr<SkeletonData>&) { seen.push_back('l'); });
-      b.reset();  // destroyed before its turn in this walk
-    }
-  });
+  a->OnSkeletonUpdateEvent +=
+      Handler<SkeletonTracker::OnSkeletonUpdate>(&a, [&](const std::shared_ptr<SkeletonData>&) {
+        seen.push_back('a');
+        if (!late) {
+          late = SkeletonTracker::Create();
+          late->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
+              &late, [&](const std::shared_ptr<SkeletonData>&) { seen.push_back('l'); });
+          b.reset();  // destroyed before its turn in this walk
+        }
+      });
   b->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
       &b, [&](const std::shared_ptr<SkeletonData>&) { seen.push_back('b'); });
   Velkora::Run();
@@ -206,9 +217,9 @@ TEST_F(SimEngineTest, ConnectingAndDestroyingDuringADispatchIsSafeAndDeferred) {
 TEST_F(SimEngineTest, AHandlerErrorEndsTheCallbackAndIsThrownByUpdate) {
   Start();
   auto hands = HandTracker::Create();
-  hands->OnUpdateEvent += Handler<HandTracker::OnUpdate>(this, [](const std::shared_ptr<HandTrackerData>&) {
-    throw std::runtime_error("handler failed");
-  });
+  hands->OnUpdateEvent += Handler<HandTracker::OnUpdate>(
+      this,
+      [](const std::shared_ptr<HandTrackerData>&) { throw std::runtime_error("handler failed"); });
   Velkora::Run();
   EXPECT_THROW(
       {
@@ -247,17 +258,22 @@ TEST_F(SimEngineTest, PollingReadsTheLatestItemsAndOwnsNothing) {
 }
 
 TEST_F(SimEngineTest, UsersComeAndGoWithEvents) {
-  Start("Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=walkin 0.5; stand 0.5; walkout 1\n");
+  Start(
+      "Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=walkin 0.5; stand "
+      "0.5; walkout 1\n");
   auto users = UserTracker::Create();
   auto skeletons = SkeletonTracker::Create();
   std::vector<int> userEvents, skeletonEvents;
   SkeletonTracker* from = nullptr;
-  users->OnNewUserEvent += Handler<UserTracker::OnNewUser>(this, [&](int id) { userEvents.push_back(id); });
-  users->OnLostUserEvent += Handler<UserTracker::OnLostUser>(this, [&](int id) { userEvents.push_back(-id); });
-  skeletons->OnNewUserEvent += Handler<SkeletonTracker::OnNewUser>(this, [&](SkeletonTracker& t, int id) {
-    from = &t;
-    skeletonEvents.push_back(id);
-  });
+  users->OnNewUserEvent +=
+      Handler<UserTracker::OnNewUser>(this, [&](int id) { userEvents.push_back(id); });
+  users->OnLostUserEvent +=
+      Handler<UserTracker::OnLostUser>(this, [&](int id) { userEvents.push_back(-id); });
+  skeletons->OnNewUserEvent +=
+      Handler<SkeletonTracker::OnNewUser>(this, [&](SkeletonTracker& t, int id) {
+        from = &t;
+        skeletonEvents.push_back(id);
+      });
   skeletons->OnLostUserEvent += Handler<SkeletonTracker::OnLostUser>(
       this, [&](SkeletonTracker&, int id) { skeletonEvents.push_back(-id); });
   Velkora::Run();
@@ -268,29 +284,34 @@ TEST_F(SimEngineTest, UsersComeAndGoWithEvents) {
 }
 
 TEST_F(SimEngineTest, WavingIsAGestureAndMakesTheUserActive) {
-  Start("Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=stand 0.5; wave 2 right; stand\n");
+  Start(
+      "Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=stand 0.5; wave 2 "
+      "right; stand\n");
   auto gestures = GestureRecognizer::Create();
   std::vector<Gesture> found;
   std::vector<UserState> changes;
   int maxProgress = 0;
-  gestures->OnNewGesturesEvent += Handler<GestureRecognizer::OnNewGestures>(this, [&](const std::shared_ptr<GestureData>& g) {
-    for (const Gesture& x : g->Gestures()) found.push_back(x);
-  });
+  gestures->OnNewGesturesEvent +=
+      Handler<GestureRecognizer::OnNewGestures>(this, [&](const std::shared_ptr<GestureData>& g) {
+        for (const Gesture& x : g->Gestures()) found.push_back(x);
+      });
   gestures->OnUsersStateChangedEvent += Handler<GestureRecognizer::OnUsersStateChanged>(
       this, [&](const std::shared_ptr<UserStateData>& s) {
         for (const UserState& x : s->UserStates()) changes.push_back(x);
       });
-  gestures->OnUpdateEvent += Handler<GestureRecognizer::OnUpdate>(this, [&](const std::shared_ptr<UserGesturesStateData>& s) {
-    ASSERT_EQ(s->NumUsersGesturesStates(), 1);
-    for (const GestureState& g : s->UserGesturesStates()[0].gestureStates)
-      if (g.type == GestureType::GestureWaving) maxProgress = std::max(maxProgress, g.progress);
-  });
+  gestures->OnUpdateEvent += Handler<GestureRecognizer::OnUpdate>(
+      this, [&](const std::shared_ptr<UserGesturesStateData>& s) {
+        ASSERT_EQ(s->NumUsersGesturesStates(), 1);
+        for (const GestureState& g : s->UserGesturesStates()[0].gestureStates)
+          if (g.type == GestureType::GestureWaving) maxProgress = std::max(maxProgress, g.progress);
+      });
   Velkora::Run();
   Steps(90);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], (Gesture{1, GestureType::GestureWaving}));
   EXPECT_EQ(maxProgress, 100);
-  EXPECT_EQ(changes, (std::vector<UserState>{{1, UserStateType::UserInScene}, {1, UserStateType::UserActive}}));
+  EXPECT_EQ(changes, (std::vector<UserState>{{1, UserStateType::UserInScene},
+                                             {1, UserStateType::UserActive}}));
 }
 
 TEST_F(SimEngineTest, IssuesRegisterOnceAndReportAnUnpluggedSensor) {
@@ -321,7 +342,9 @@ TEST_F(SimEngineTest, IssuesRegisterOnceAndReportAnUnpluggedSensor) {
 }
 
 TEST_F(SimEngineTest, PersonAtTheFrameBorderIsReported) {
-  Start("Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=border 3 left; stand\n");
+  Start(
+      "Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=border 3 left; "
+      "stand\n");
   std::optional<issues::FrameBorderIssue> border;
   auto h = Handler<IssueHandler>(this, [&](const std::shared_ptr<issues::IssuesData>& data) {
     if (auto b = data->GetUserIssue<issues::FrameBorderIssue>(1)) border = b;
@@ -341,13 +364,15 @@ TEST_F(SimEngineTest, CameraJointOnlyWhenAskedFor) {
   Steps(1);
   const Joint camera = tracker->GetSkeletonData()->Skeletons()[0]->Joints()[0];
   EXPECT_GT(camera.confidence, 0.5f);
-  EXPECT_NEAR(camera.real.y, tracker->GetSkeletonData()->Skeletons()[0]->GetJoint(J::Head).real.y, 200.0f);
+  EXPECT_NEAR(camera.real.y, tracker->GetSkeletonData()->Skeletons()[0]->GetJoint(J::Head).real.y,
+              200.0f);
 }
 
 TEST_F(SimEngineTest, APersonBehindAnotherIsOccluded) {
-  Start("Simulator.Mode=stepped\nSimulator.People=0\n"
-        "Simulator.Person.1.Position=0,2000\nSimulator.Person.1.Script=stand\n"
-        "Simulator.Person.2.Position=0,3500\nSimulator.Person.2.Script=stand\n");
+  Start(
+      "Simulator.Mode=stepped\nSimulator.People=0\n"
+      "Simulator.Person.1.Position=0,2000\nSimulator.Person.1.Script=stand\n"
+      "Simulator.Person.2.Position=0,3500\nSimulator.Person.2.Script=stand\n");
   std::optional<bool> front, back;
   auto h = Handler<IssueHandler>(this, [&](const std::shared_ptr<issues::IssuesData>& data) {
     front = data->GetUserIssue<issues::OcclusionIssue>(1).has_value();
@@ -369,11 +394,13 @@ TEST_F(SimEngineTest, LiveHandTargetsAndGripDriveTheHand) {
   auto hands = HandTracker::Create();
   Velkora::Run();
   Steps(1);
-  const Vector3 shoulder = skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightShoulder).real;
+  const Vector3 shoulder =
+      skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightShoulder).real;
   // A point in reach, forward of the right shoulder (towards the sensor), and a fist.
   const Vector3 target{shoulder.x, shoulder.y, shoulder.z - 450.0f};
-  Velkora::SetConfigValue("Simulator.Person.1.RightHand",
-                          std::to_string(target.x) + "," + std::to_string(target.y) + "," + std::to_string(target.z));
+  Velkora::SetConfigValue(
+      "Simulator.Person.1.RightHand",
+      std::to_string(target.x) + "," + std::to_string(target.y) + "," + std::to_string(target.z));
   Velkora::SetConfigValue("Simulator.Person.1.RightGrip", "1");
   Steps(15);
   const Vector3 hand = skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real;
@@ -390,7 +417,8 @@ TEST_F(SimEngineTest, LiveHandTargetsAndGripDriveTheHand) {
   Velkora::SetConfigValue("Simulator.Person.1.RightHand", "");
   Velkora::SetConfigValue("Simulator.Person.1.RightGrip", "");
   Steps(15);
-  EXPECT_LT(skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real.y, shoulder.y - 400.0f);
+  EXPECT_LT(skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real.y,
+            shoulder.y - 400.0f);
   EXPECT_FALSE(hands->GetHandTrackerData()->GetUserHandsByID(1)->RightHand()->click);
 }
 
@@ -421,9 +449,12 @@ TEST_F(SimEngineTest, RunResultCodesRaiseTheirErrors) {
     std::function<void()> expectType;
   };
   const std::vector<Case> cases = {
-      {8, "VelkoraException (ModuleNotStartedException)", [] { EXPECT_THROW(Velkora::Run(), ModuleNotStartedException); }},
-      {7, "VelkoraException (ModuleNotInitializedException)", [] { EXPECT_THROW(Velkora::Run(), ModuleNotInitializedException); }},
-      {3, "VelkoraException (BadConfigValueException)", [] { EXPECT_THROW(Velkora::Run(), BadConfigValueException); }},
+      {8, "VelkoraException (ModuleNotStartedException)",
+       [] { EXPECT_THROW(Velkora::Run(), ModuleNotStartedException); }},
+      {7, "VelkoraException (ModuleNotInitializedException)",
+       [] { EXPECT_THROW(Velkora::Run(), ModuleNotInitializedException); }},
+      {3, "VelkoraException (BadConfigValueException)",
+       [] { EXPECT_THROW(Velkora::Run(), BadConfigValueException); }},
       {1, "VelkoraException (Unknown Exception)", [] { EXPECT_THROW(Velkora::Run(), Exception); }},
   };
   for (const Case& c : cases) {
@@ -445,7 +476,8 @@ TEST_F(SimEngineTest, DepthSensorCreationCarriesTheEngineMessage) {
     DepthSensor::Create();
     FAIL() << "creation should fail";
   } catch (const ModuleNotFoundException& e) {
-    EXPECT_EQ(e.Message(), "VelkoraException (ModuleNotFoundException): simulated depth sensor failure");
+    EXPECT_EQ(e.Message(),
+              "VelkoraException (ModuleNotFoundException): simulated depth sensor failure");
   }
   EXPECT_EQ(Counter("liveModules"), 0);
 }
@@ -474,7 +506,8 @@ TEST_F(SimEngineTest, SyncUpdateFeedsOnlyThatModule) {
   auto depth = DepthSensor::Create();
   auto skeletons = SkeletonTracker::Create();
   int depthFrames = 0, skeletonFrames = 0;
-  depth->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(this, [&](const std::shared_ptr<DepthFrame>&) { ++depthFrames; });
+  depth->OnUpdateEvent += Handler<DepthSensor::OnUpdate>(
+      this, [&](const std::shared_ptr<DepthFrame>&) { ++depthFrames; });
   skeletons->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
       this, [&](const std::shared_ptr<SkeletonData>&) { ++skeletonFrames; });
   Velkora::Run();

@@ -16,7 +16,8 @@ namespace velkora::simtest {
 
 // The simulator's counters (liveDataItems, registeredCallbacks, addRef.Depth, ...).
 inline int64_t Counter(const char* name) {
-  auto fn = reinterpret_cast<int64_t (*)(const char*)>(native::EngineLibrary().Resolve("velkorasim_GetCounter"));
+  auto fn = reinterpret_cast<int64_t (*)(const char*)>(
+      native::EngineLibrary().Resolve("velkorasim_GetCounter"));
   return fn(name);
 }
 inline void ResetCounters() {

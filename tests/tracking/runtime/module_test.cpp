@@ -137,7 +137,8 @@ TEST_F(Subscription, EveryDeliveryTakesAndReleasesOneReferencePerReceiver) {
 TEST_F(Subscription, AThrowingHandlerDoesNotKeepTheLentPayload) {
   auto skeleton = SkeletonTracker::Create();
   auto handler = SkeletonTracker::OnSkeletonUpdate::FromCallable(
-      this, [](const std::shared_ptr<SkeletonData>&) { throw std::runtime_error("handler failed"); });
+      this,
+      [](const std::shared_ptr<SkeletonData>&) { throw std::runtime_error("handler failed"); });
   skeleton->OnSkeletonUpdateEvent.Add(handler);
   EXPECT_THROW(Velkora::Update(), std::runtime_error);
   EXPECT_EQ(engine->LiveReferences(), 0);

@@ -171,7 +171,8 @@ TEST_F(StreamMode, OnlyTheNewestStoredSetIsDeliveredAtTheNextUpdate) {
   auto tracker = std::static_pointer_cast<WirelessSkeletonTracker>(SkeletonTracker::Create());
   std::vector<uint64_t> delivered;
   tracker->OnSkeletonUpdateEvent.Add(SkeletonTracker::OnSkeletonUpdate::FromCallable(
-      this, [&](const std::shared_ptr<SkeletonData>& data) { delivered.push_back(data->Timestamp()); }));
+      this,
+      [&](const std::shared_ptr<SkeletonData>& data) { delivered.push_back(data->Timestamp()); }));
 
   // The worker thread's side of the hand-over.
   std::thread worker([&] {

@@ -67,8 +67,8 @@ TEST(QuaternionToMatrix, AllZeroGivesIdentityInsteadOfNaN) {
 }
 
 TEST(MatrixToQuaternion, RoundTripsWithinQuantisation) {
-  const Quaternion samples[] = {{0, 0, 0, 127}, {0, 0, 90, 90}, {90, 0, 0, 90}, {0, 127, 0, 0},
-                                {40, -60, 70, 70}, {-20, 100, 10, -70}};
+  const Quaternion samples[] = {{0, 0, 0, 127}, {0, 0, 90, 90},    {90, 0, 0, 90},
+                                {0, 127, 0, 0}, {40, -60, 70, 70}, {-20, 100, 10, -70}};
   for (const Quaternion& q : samples) {
     const auto m = QuaternionToMatrix(q);
     const auto back = QuaternionToMatrix(MatrixToQuaternion(m));

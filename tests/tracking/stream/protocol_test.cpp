@@ -1,8 +1,7 @@
-#include "tracking/stream/stream_protocol.h"
-
 #include <gtest/gtest.h>
 
 #include "tracking/stream/memory_channel.h"
+#include "tracking/stream/stream_protocol.h"
 
 namespace velkora {
 namespace {
@@ -21,8 +20,8 @@ TEST(ByteChannel, FramingIntegersAreBigEndian) {
   c.Send(int16_t{0x0102});
   c.Send(int32_t{160});
   c.Send(int64_t{-2});
-  EXPECT_EQ(c.Sent(), (std::vector<uint8_t>{0x01, 0x02, 0, 0, 0, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF,
-                                            0xFF, 0xFF, 0xFF, 0xFE}));
+  EXPECT_EQ(c.Sent(), (std::vector<uint8_t>{0x01, 0x02, 0, 0, 0, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFE}));
   const std::vector<uint8_t> in = {0, 0, 0, 0x78, 0x80, 0, 0, 0, 0, 0, 0, 1};
   MemoryChannel r(in);
   EXPECT_EQ(r.ReceiveInt32(), 120);
@@ -71,16 +70,16 @@ TEST(RunStreamSession, SendsSetUpBytesThenOneRequestPerMessage) {
   MemoryChannel c(in);
   std::atomic<bool> working{true};
   std::vector<uint8_t> types;
-  EXPECT_THROW(RunStreamSession(c, working, [&](StreamMessage& m) { types.push_back(m.type); },
-                                nullptr),
+  EXPECT_THROW(RunStreamSession(
+                   c, working, [&](StreamMessage& m) { types.push_back(m.type); }, nullptr),
                SocketError);  // the input ends like a closed connection
   EXPECT_EQ(types, (std::vector<uint8_t>{2, 3, 2}));
   std::vector<uint8_t> expected(kSetUpBytes.begin(), kSetUpBytes.end());
   expected.insert(expected.end(), {4, 4, 4, 4});
   EXPECT_EQ(c.Sent(), expected);
   EXPECT_EQ((std::vector<uint8_t>(c.Sent().begin(), c.Sent().begin() + 14)),
-            (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0xA0, 0x00, 0x00, 0x00, 0x78, 0x01,
-                                  0x00, 0x00, 0x01, 0x01}));
+            (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0xA0, 0x00, 0x00, 0x00, 0x78, 0x01, 0x00,
+                                  0x00, 0x01, 0x01}));
 }
 
 }  // namespace

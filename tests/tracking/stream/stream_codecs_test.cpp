@@ -14,11 +14,26 @@ using Bytes = std::vector<uint8_t>;
 
 // A payload built field by field, the way a test reads the format.
 struct Payload : CompressedWriter {
-  Payload& U8(uint8_t v) { WriteByte(v); return *this; }
-  Payload& U64(uint64_t v) { WriteUInt64(v); return *this; }
-  Payload& I16(int16_t v) { WriteInt16(v); return *this; }
-  Payload& U32(uint32_t v) { WriteUInt32(v); return *this; }
-  Payload& Joint(PackedJoint j) { j.Write(*this); return *this; }
+  Payload& U8(uint8_t v) {
+    WriteByte(v);
+    return *this;
+  }
+  Payload& U64(uint64_t v) {
+    WriteUInt64(v);
+    return *this;
+  }
+  Payload& I16(int16_t v) {
+    WriteInt16(v);
+    return *this;
+  }
+  Payload& U32(uint32_t v) {
+    WriteUInt32(v);
+    return *this;
+  }
+  Payload& Joint(PackedJoint j) {
+    j.Write(*this);
+    return *this;
+  }
 };
 
 Payload SkeletonPayload(uint64_t ts, std::vector<uint8_t> ids, uint8_t header = 0) {
@@ -97,8 +112,10 @@ TEST(SkeletonDataDecompressor, JointScalingEdges) {
 
 // The same bits as a float-by-float comparison would not show (signed zeros).
 std::vector<uint32_t> JointBits(const Joint& j) {
-  std::vector<uint32_t> bits = {static_cast<uint32_t>(j.type), std::bit_cast<uint32_t>(j.confidence)};
-  for (float v : {j.real.x, j.real.y, j.real.z, j.proj.x, j.proj.y, j.proj.z}) bits.push_back(std::bit_cast<uint32_t>(v));
+  std::vector<uint32_t> bits = {static_cast<uint32_t>(j.type),
+                                std::bit_cast<uint32_t>(j.confidence)};
+  for (float v : {j.real.x, j.real.y, j.real.z, j.proj.x, j.proj.y, j.proj.z})
+    bits.push_back(std::bit_cast<uint32_t>(v));
   bits.push_back(j.orient.matrix ? 1u : 0u);
   if (j.orient.matrix)
     for (float v : *j.orient.matrix) bits.push_back(std::bit_cast<uint32_t>(v));
@@ -125,9 +142,13 @@ TEST(SkeletonDataDecompressor, MatchesRecordByRecordUnpacking) {
       j.confidence = static_cast<uint8_t>(next());
       j.jt = static_cast<uint8_t>(next() % 25);
       const uint32_t q = next();
-      if (k % 5 == 0) j.qtr = {0, 0, 0, 0};
-      else if (k % 7 == 0) j.qtr = {-128, -128, 127, -128};
-      else j.qtr = {static_cast<int8_t>(q), static_cast<int8_t>(q >> 8), static_cast<int8_t>(q >> 16), static_cast<int8_t>(next())};
+      if (k % 5 == 0)
+        j.qtr = {0, 0, 0, 0};
+      else if (k % 7 == 0)
+        j.qtr = {-128, -128, 127, -128};
+      else
+        j.qtr = {static_cast<int8_t>(q), static_cast<int8_t>(q >> 8), static_cast<int8_t>(q >> 16),
+                 static_cast<int8_t>(next())};
       records.push_back(j);
     }
   }
@@ -135,7 +156,8 @@ TEST(SkeletonDataDecompressor, MatchesRecordByRecordUnpacking) {
   p.U8(0).U64(77).U8(8);
   for (int user = 0; user < 8; ++user) {
     p.U8(static_cast<uint8_t>(user));
-    for (int k = 0; k < kStreamJointCount; ++k) p.Joint(records[static_cast<size_t>(user * kStreamJointCount + k)]);
+    for (int k = 0; k < kStreamJointCount; ++k)
+      p.Joint(records[static_cast<size_t>(user * kStreamJointCount + k)]);
   }
   const Bytes bytes = p.Take();
   std::shared_ptr<SkeletonData> data;
@@ -283,7 +305,8 @@ TEST(SegmentationDataDecompressor, RunsMayCrossRowEndsButNotTheMapEnd) {
   };
   for (const Case& c : invalid) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW(SegmentationDataDecompressor().Decompress(c.bytes, frame, ts), std::invalid_argument);
+    EXPECT_THROW(SegmentationDataDecompressor().Decompress(c.bytes, frame, ts),
+                 std::invalid_argument);
   }
 }
 
@@ -318,7 +341,8 @@ TEST(DepthDataDecompressor, PixelsComeFromTheStartOfTheRawBytes) {
 
   Payload shortRaw;
   shortRaw.U64(3).I16(1).I16(2).I16(2).I16(2).U32(0);
-  EXPECT_THROW(DepthDataDecompressor().Decompress(shortRaw.Take(), frame, ts), std::invalid_argument);
+  EXPECT_THROW(DepthDataDecompressor().Decompress(shortRaw.Take(), frame, ts),
+               std::invalid_argument);
   EXPECT_EQ(frame, nullptr);
 
   DepthFrame original(2, 2, 0, 9, {1, 2, 65535, 4});
@@ -404,7 +428,9 @@ TEST(IssuesDataDecompressor, EntryKindsZeroOneAndSeven) {
 
 TEST(CompressedReader, GetFromByteArrayIgnoresATrailingRemainder) {
   Payload p;
-  p.U32(CompressedLine{1, 2, 3, 4}.ToValue()).U32(CompressedLine{7, 511, 1023, 1023}.ToValue()).U8(1);
+  p.U32(CompressedLine{1, 2, 3, 4}.ToValue())
+      .U32(CompressedLine{7, 511, 1023, 1023}.ToValue())
+      .U8(1);
   const auto lines = CompressedReader::getFromByteArray(p.Bytes());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], (CompressedLine{7, 511, 1023, 1023}));

@@ -84,8 +84,8 @@ TEST(StreamWorker, AnnouncesOnTheUpdaterPortAndSendsTheFixedSetUpBytes) {
 
   EXPECT_EQ(box.UpdaterBytes()[0], (std::vector<uint8_t>{0, 0, 0, 6}));
   std::lock_guard lock(mutex);
-  EXPECT_EQ(setUp, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0xA0, 0x00, 0x00, 0x00, 0x78,
-                                         0x01, 0x00, 0x00, 0x01, 0x01}));
+  EXPECT_EQ(setUp, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0xA0, 0x00, 0x00, 0x00, 0x78, 0x01,
+                                         0x00, 0x00, 0x01, 0x01}));
 }
 
 TEST(StreamWorker, EachRequestIsTheSingleByte04AndOtherTypesAreConsumedWhole) {
@@ -95,7 +95,8 @@ TEST(StreamWorker, EachRequestIsTheSingleByte04AndOtherTypesAreConsumedWhole) {
     s.Send(int32_t{0});
     std::vector<uint8_t> bytes(kSetUpBytes.size());
     s.ReceiveAll(bytes);
-    const StreamMessage sequence[] = {{3, std::vector<uint8_t>(1000, 0xAB)}, {2, {5}}, {3, {}}, {2, {6}}};
+    const StreamMessage sequence[] = {
+        {3, std::vector<uint8_t>(1000, 0xAB)}, {2, {5}}, {3, {}}, {2, {6}}};
     for (const auto& m : sequence) {
       const uint8_t r = s.ReceiveByte();
       {
@@ -171,7 +172,8 @@ TEST(StreamWorker, WithoutAServerReportsTheUpdaterFailureThenTheDataFailure) {
   options.dataPort = ClosedPort();
   options.retryPause = 20ms;
   StreamWorker worker(options, [](StreamMessage&) {});
-  ASSERT_TRUE(WaitFor([&] { return log.Count("Can't connect to 127.0.0.1: Connection refused") >= 2; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return log.Count("Can't connect to 127.0.0.1: Connection refused") >= 2; }));
   worker.Stop();
   const auto texts = log.Texts();
   ASSERT_GE(texts.size(), 2u);
@@ -220,7 +222,8 @@ TEST(StreamWorker, StopWakesAWorkerBlockedInAReceive) {
   StreamWorker worker(options, [](StreamMessage&) {});
   ASSERT_TRUE(WaitFor([&] { return requested.load(); }));
   worker.Stop();
-  EXPECT_TRUE(log.Contains("Can't connect to 127.0.0.1: Thread was interrupted from a waiting state."));
+  EXPECT_TRUE(
+      log.Contains("Can't connect to 127.0.0.1: Thread was interrupted from a waiting state."));
 }
 
 }  // namespace

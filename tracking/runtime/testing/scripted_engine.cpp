@@ -245,17 +245,17 @@ NativeHandle NextModuleHandle() {
   return next++;
 }
 
-#define SCRIPTED_CONNECTION                                                    \
- protected:                                                                  \
-  void subscribeImpl() override { seat_.core().Connect(seat_.cls(), this); }   \
+#define SCRIPTED_CONNECTION                                                       \
+ protected:                                                                       \
+  void subscribeImpl() override { seat_.core().Connect(seat_.cls(), this); }      \
   void unsubscribeImpl() override { seat_.core().Disconnect(seat_.cls(), this); } \
-                                                                             \
- private:                                                                    \
-  void DisconnectOnDestruction() {                                           \
-    if (IsSubscribed()) Disconnect();                                        \
-  }                                                                          \
-  ModuleSeat seat_;                                                          \
-                                                                             \
+                                                                                  \
+ private:                                                                         \
+  void DisconnectOnDestruction() {                                                \
+    if (IsSubscribed()) Disconnect();                                             \
+  }                                                                               \
+  ModuleSeat seat_;                                                               \
+                                                                                  \
  public:
 
 class ScriptedDepthSensor : public DepthSensor {
@@ -473,16 +473,18 @@ class ScriptedVelkora : public VelkoraImpl {
     const auto pixels = static_cast<size_t>(s.rows * s.cols);
 
     if (s.depth) {
-      auto payload = std::make_shared<DepthFrame>(s.rows, s.cols, n, n * 33,
-                                                  std::vector<uint16_t>(pixels, static_cast<uint16_t>(n)));
+      auto payload = std::make_shared<DepthFrame>(
+          s.rows, s.cols, n, n * 33, std::vector<uint16_t>(pixels, static_cast<uint16_t>(n)));
       const NativeHandle h = c.NewItem(DataKind::Depth, payload);
-      ForEach<Module>("DepthSensor", [&](Module& m) { static_cast<ScriptedDepthSensor&>(m).Deliver(h); });
+      ForEach<Module>("DepthSensor",
+                      [&](Module& m) { static_cast<ScriptedDepthSensor&>(m).Deliver(h); });
     }
     if (s.color) {
-      auto payload = std::make_shared<ColorFrame>(s.rows, s.cols, n, n * 33,
-                                                  std::vector<Color3>(pixels, Color3(200, 100, 50)));
+      auto payload = std::make_shared<ColorFrame>(
+          s.rows, s.cols, n, n * 33, std::vector<Color3>(pixels, Color3(200, 100, 50)));
       const NativeHandle h = c.NewItem(DataKind::Color, payload);
-      ForEach<Module>("ColorSensor", [&](Module& m) { static_cast<ScriptedColorSensor&>(m).Deliver(h); });
+      ForEach<Module>("ColorSensor",
+                      [&](Module& m) { static_cast<ScriptedColorSensor&>(m).Deliver(h); });
     }
     if (s.user) {
       std::vector<uint16_t> labels(pixels, 0);
@@ -492,17 +494,20 @@ class ScriptedVelkora : public VelkoraImpl {
         u.id = id;
         u.real = Vector3(static_cast<float>(id * 100), 0, 2000);
         users.push_back(u);
-        if (static_cast<size_t>(id) < labels.size()) labels[static_cast<size_t>(id)] = static_cast<uint16_t>(id);
+        if (static_cast<size_t>(id) < labels.size())
+          labels[static_cast<size_t>(id)] = static_cast<uint16_t>(id);
       }
       auto payload = std::make_shared<UserFrame>(s.rows, s.cols, n, n * 33, std::move(labels));
       payload->SetUsers(std::move(users));
       payload->SetFloor({0, -1000, 2000}, {0, 1, 0});
       const NativeHandle h = c.NewItem(DataKind::User, payload);
-      ForEach<Module>("UserTracker", [&](Module& m) { static_cast<ScriptedUserTracker&>(m).Deliver(h); });
+      ForEach<Module>("UserTracker",
+                      [&](Module& m) { static_cast<ScriptedUserTracker&>(m).Deliver(h); });
     }
     if (s.skeleton) {
       SkeletonData::SkeletonList skeletons;
-      for (int id = 1; id <= s.users; ++id) skeletons.push_back(std::make_shared<Skeleton>(MakeSkeleton(id, n)));
+      for (int id = 1; id <= s.users; ++id)
+        skeletons.push_back(std::make_shared<Skeleton>(MakeSkeleton(id, n)));
       auto payload = std::make_shared<SkeletonData>(std::move(skeletons), n * 33);
       const NativeHandle h = c.NewItem(DataKind::Skeleton, payload);
       ForEach<Module>("SkeletonTracker",
@@ -515,44 +520,52 @@ class ScriptedVelkora : public VelkoraImpl {
         hand.x = 0.25f;
         hand.y = 0.5f;
         hand.zReal = 1500;
-        const bool noLeft = std::find(s.usersWithoutLeftHand.begin(), s.usersWithoutLeftHand.end(), id) !=
-                            s.usersWithoutLeftHand.end();
-        hands.push_back(std::make_shared<UserHands>(id, noLeft ? std::nullopt : std::optional(hand), hand));
+        const bool noLeft = std::find(s.usersWithoutLeftHand.begin(), s.usersWithoutLeftHand.end(),
+                                      id) != s.usersWithoutLeftHand.end();
+        hands.push_back(
+            std::make_shared<UserHands>(id, noLeft ? std::nullopt : std::optional(hand), hand));
       }
       auto payload = std::make_shared<HandTrackerData>(std::move(hands), n * 33);
       const NativeHandle h = c.NewItem(DataKind::Hands, payload);
-      ForEach<Module>("HandTracker", [&](Module& m) { static_cast<ScriptedHandTracker&>(m).Deliver(h); });
+      ForEach<Module>("HandTracker",
+                      [&](Module& m) { static_cast<ScriptedHandTracker&>(m).Deliver(h); });
     }
     if (!s.gestures.empty()) {
       auto payload = std::make_shared<GestureData>(s.gestures, n * 33);
       const NativeHandle h = c.NewItem(DataKind::NewGestures, payload);
-      ForEach<Module>("GestureRecognizer",
-                      [&](Module& m) { static_cast<ScriptedGestureRecognizer&>(m).DeliverNewGestures(h); });
+      ForEach<Module>("GestureRecognizer", [&](Module& m) {
+        static_cast<ScriptedGestureRecognizer&>(m).DeliverNewGestures(h);
+      });
     }
     if (!s.userStates.empty()) {
       auto payload = std::make_shared<UserStateData>(s.userStates, n * 33);
       const NativeHandle h = c.NewItem(DataKind::UserStates, payload);
-      ForEach<Module>("GestureRecognizer",
-                      [&](Module& m) { static_cast<ScriptedGestureRecognizer&>(m).DeliverUserStates(h); });
+      ForEach<Module>("GestureRecognizer", [&](Module& m) {
+        static_cast<ScriptedGestureRecognizer&>(m).DeliverUserStates(h);
+      });
     }
     if (s.gestureStates) {
       std::vector<UserGesturesState> states;
       for (int id = 1; id <= s.users; ++id) {
-        states.emplace_back(UserState{id, UserStateType::UserActive},
-                            std::vector<GestureState>{{GestureType::GestureWaving, static_cast<int>(n % 100)}});
+        states.emplace_back(
+            UserState{id, UserStateType::UserActive},
+            std::vector<GestureState>{{GestureType::GestureWaving, static_cast<int>(n % 100)}});
       }
       auto payload = std::make_shared<UserGesturesStateData>(std::move(states), n * 33);
       const NativeHandle h = c.NewItem(DataKind::GestureStates, payload);
-      ForEach<Module>("GestureRecognizer",
-                      [&](Module& m) { static_cast<ScriptedGestureRecognizer&>(m).DeliverGestureStates(h); });
+      ForEach<Module>("GestureRecognizer", [&](Module& m) {
+        static_cast<ScriptedGestureRecognizer&>(m).DeliverGestureStates(h);
+      });
     }
     for (int id : std::exchange(c.newUsers, {})) {
-      ForEach<Module>("UserTracker", [&](Module& m) { static_cast<ScriptedUserTracker&>(m).NewUser(id); });
+      ForEach<Module>("UserTracker",
+                      [&](Module& m) { static_cast<ScriptedUserTracker&>(m).NewUser(id); });
       ForEach<Module>("SkeletonTracker",
                       [&](Module& m) { static_cast<ScriptedSkeletonTracker&>(m).NewUser(id); });
     }
     for (int id : std::exchange(c.lostUsers, {})) {
-      ForEach<Module>("UserTracker", [&](Module& m) { static_cast<ScriptedUserTracker&>(m).LostUser(id); });
+      ForEach<Module>("UserTracker",
+                      [&](Module& m) { static_cast<ScriptedUserTracker&>(m).LostUser(id); });
       ForEach<Module>("SkeletonTracker",
                       [&](Module& m) { static_cast<ScriptedSkeletonTracker&>(m).LostUser(id); });
     }
@@ -575,9 +588,13 @@ ScriptedEngine::ScriptedEngine() : core_(std::make_shared<ScriptedCore>()) {
   factory.createDepthSensor = [core] { return std::make_shared<ScriptedDepthSensor>(core); };
   factory.createColorSensor = [core] { return std::make_shared<ScriptedColorSensor>(core); };
   factory.createUserTracker = [core] { return std::make_shared<ScriptedUserTracker>(core); };
-  factory.createSkeletonTracker = [core] { return std::make_shared<ScriptedSkeletonTracker>(core); };
+  factory.createSkeletonTracker = [core] {
+    return std::make_shared<ScriptedSkeletonTracker>(core);
+  };
   factory.createHandTracker = [core] { return std::make_shared<ScriptedHandTracker>(core); };
-  factory.createGestureRecognizer = [core] { return std::make_shared<ScriptedGestureRecognizer>(core); };
+  factory.createGestureRecognizer = [core] {
+    return std::make_shared<ScriptedGestureRecognizer>(core);
+  };
   SetNativeFactory(std::move(factory));
 }
 
@@ -598,7 +615,9 @@ void ScriptedEngine::QueueLostUser(int userID) { core_->lostUsers.push_back(user
 void ScriptedEngine::QueueIssues(std::shared_ptr<issues::IssuesData> data) {
   core_->pendingIssues.push_back(std::move(data));
 }
-void ScriptedEngine::OnEveryUpdate(std::function<void(uint64_t)> hook) { core_->hook = std::move(hook); }
+void ScriptedEngine::OnEveryUpdate(std::function<void(uint64_t)> hook) {
+  core_->hook = std::move(hook);
+}
 
 int ScriptedEngine::initCalls() const { return core_->initCalls; }
 int ScriptedEngine::runCalls() const { return core_->runCalls; }

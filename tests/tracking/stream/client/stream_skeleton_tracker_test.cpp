@@ -78,8 +78,8 @@ TEST_F(StreamSkeletonTrackerTest, SetsArrivingBetweenTwoUpdatesGiveOneEventWithT
     s.Send(int32_t{0});
     std::vector<uint8_t> bytes(kSetUpBytes.size());
     s.ReceiveAll(bytes);
-    const StreamMessage messages[] = {{2, SkeletonPayload(111)}, {3, std::vector<uint8_t>(64, 7)},
-                                      {2, SkeletonPayload(222)}};
+    const StreamMessage messages[] = {
+        {2, SkeletonPayload(111)}, {3, std::vector<uint8_t>(64, 7)}, {2, SkeletonPayload(222)}};
     for (const auto& m : messages) {
       s.ReceiveByte();
       requests.fetch_add(1);
