@@ -376,8 +376,8 @@ TEST_F(Helicopters, AShotDownHelicopterFallsAndIsCountedOnceItCrashesOrAfterThir
   Frame();
   EXPECT_TRUE(crashing.GetComponent<HeliHp>()->dieing);
   EXPECT_FALSE(crashing.enabled());
-  EXPECT_FLOAT_EQ(crashingRef->GetComponent<SteadyForce>()->force.y, -70 * kFrame);
-  EXPECT_EQ(crashingRef->GetComponent<SteadyForce>()->torque, Vec3(0.3f, 0, 0));
+  EXPECT_FLOAT_EQ(Force(crashing).force.y, -70 * kFrame);
+  EXPECT_EQ(Force(crashing).torque, Vec3(0.3f, 0, 0));
 
   Collision ground;
   ground.node = ground_;
