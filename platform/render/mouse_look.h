@@ -24,9 +24,6 @@ class MouseLook {
   // new orientation. Without a start it turns from straight ahead.
   Quat Turn(float dx, float dy);
 
-  float yaw() const { return yaw_; }
-  float pitch() const { return pitch_; }
-
  private:
   float degreesPerPixel_;
   float yaw_ = 0;

@@ -244,8 +244,9 @@ bool WindowHost::BeginFrame(Engine& engine) {
           input.QueuePointer({e.motion.x * sx, window.height() - e.motion.y * sy});
         }
         input.QueuePointerDelta({dx, -dy});
-        if (window.pointerCaptured() || (e.motion.state & SDL_BUTTON_RMASK))
+        if (window.pointerCaptured() || (e.motion.state & SDL_BUTTON_RMASK)) {
           TurnHead(engine, dx, dy);
+        }
         break;
       }
       default:
