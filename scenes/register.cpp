@@ -7,6 +7,7 @@
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
