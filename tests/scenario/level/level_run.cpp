@@ -4,6 +4,7 @@
 #include "platform/localisation/language_manager.h"
 #include "scenes/dev_driver.h"
 #include "scenes/register.h"
+#include "shell/menu_button.h"
 
 #if __has_include("platform/physics/app_hooks.h")
 #include "platform/physics/app_hooks.h"
@@ -50,6 +51,8 @@ LevelRun::LevelRun(unsigned long long seed, bool autoWave) {
   for (auto& created : hooks.engineCreated) created(*engine, options);
   RegisterAll(engine->scenes());
   engine->LoadScene("level");
+  // The player starts the endless game from the level's menu.
+  if (auto* start = engine->FindObjectOfType<cr::EndlessGameButton>()) start->StartGame();
 }
 
 LevelRun::~LevelRun() {

@@ -1,0 +1,44 @@
+#include "scenes/dev_menu_driver.h"
+
+#include "platform/engine/world.h"
+#include "platform/render/camera.h"
+#include "shell/menu_button.h"
+#if CR_SCENES_WITH_PHYSICS
+#include "platform/physics/physics.h"
+#endif
+
+namespace scenes {
+
+namespace {
+constexpr float kPointerReach = 20.0f;  // metres
+}
+
+void MenuDriver::Update() {
+  if (cr::Input::GetMouseButton(0)) PressUnderPointer();
+  if (autoStart) HoldEndlessGame();
+}
+
+void MenuDriver::PressUnderPointer() {
+#if CR_SCENES_WITH_PHYSICS
+  const cr::Camera* camera = cr::Camera::main();
+  if (!camera) return;
+  const cr::Ray ray = camera->ScreenPointToRay(cr::Input::mousePosition());
+  cr::RaycastHit hit;
+  if (!cr::Physics::Raycast(ray.origin, ray.direction, hit, kPointerReach,
+                            cr::physics::kDefaultRaycastLayers, cr::QueryTriggers::Collide)) {
+    return;
+  }
+  if (cr::Node* node = hit.node.Get()) {
+    if (auto* button = node->GetComponent<cr::MenuButton>()) button->pressed = true;
+  }
+#endif
+}
+
+void MenuDriver::HoldEndlessGame() {
+  auto* button = cr::FindObjectOfType<cr::EndlessGameButton>();
+  if (!button) return;  // started: the menu is hidden
+  button->pressed = true;
+  if (button->cardboard && button->pressedTime >= button->needPressTime) button->StartGame();
+}
+
+}  // namespace scenes
