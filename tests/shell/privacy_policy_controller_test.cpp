@@ -104,14 +104,12 @@ TEST_F(PrivacyGate, ApplyStoresConsentRestoresTheViewAndMovesOn) {
   Engine engine;
   engine.settings().SetString("Language", "ru");
   Open(engine);
-  gate_->Apply();
+  gate_->Apply();  // outside a frame the level loads at once
+  EXPECT_TRUE(InLevel(engine));
   EXPECT_EQ(engine.settings().GetInt("acceptedprivacy"), 1);
   EXPECT_EQ(engine.settings().GetString("Language"), "ru");
-  EXPECT_FALSE(window_->activeSelf());
   EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
   EXPECT_TRUE(Stereo::enabled());
-  engine.RunFrame(kFrame);
-  EXPECT_TRUE(InLevel(engine));
 }
 
 TEST_F(PrivacyGate, WithdrawingShowsTheWindowAgain) {

@@ -51,10 +51,10 @@ TEST(EnviromentSwitcher, SwitchesByPlatformAndSensorMode) {
                              std::to_string(c.usedSensaro);
     EXPECT_EQ(shown.activeSelf(), c.switches) << what;
     EXPECT_EQ(hidden.activeSelf(), !c.switches) << what;
-    if (c.line) EXPECT_TRUE(capture.Contains(c.line)) << what;
-    for (const char* other :
+    for (const char* line :
          {"Переключение", "Сенсаро нет, но он нужен", "Сенсаро есть, но он не нужен"}) {
-      if (!c.line || std::string(other) != c.line) EXPECT_FALSE(capture.Contains(other)) << what;
+      const bool expected = c.line != nullptr && std::string(line) == c.line;
+      EXPECT_EQ(capture.Contains(line), expected) << what << ": " << line;
     }
   }
   GameVersion::ResetForTests();
