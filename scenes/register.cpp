@@ -16,6 +16,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
 #include "scenes/dev_driver.h"
+#include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
 #include "tracking/native/native_velkora.h"
 #include "tracking/stream/client/stream_skeleton_tracker.h"
@@ -74,7 +75,8 @@ void InstallAppHooks(cr::AppHooks& hooks) {
   // The tracking start-up's stand-in answers and the native tracking engine the scenes'
   // tracking manager runs on.
   hooks.commandLine.push_back([](CLI::App& app) { cr::android::AddCommandLineOptions(app); });
-  hooks.engineCreated.push_back([](cr::Engine&, const cr::AppOptions& options) {
+  hooks.engineCreated.push_back([](cr::Engine& engine, const cr::AppOptions& options) {
+    LogSceneChanges(engine);
     CurrentDevOptions().dev = options.dev;
     velkora::InstallNativeBinding();
     velkora::InstallStreamClient();

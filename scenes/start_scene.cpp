@@ -7,6 +7,7 @@
 #include "scenes/scene_order.h"
 #include "services/velkora_manager.h"
 #include "shell/back_exit_button.h"
+#include "shell/enviroment_switcher.h"
 #include "shell/load_next_scene_timed.h"
 #include "shell/translate_manager.h"
 
@@ -74,6 +75,19 @@ void BuildStartScene(cr::Scene& scene) {
   Node& otherLogo = scene.CreateNode("OtherLogo");
   otherLogo.transform().SetPosition({0, 0.9f, kLogoDistance});
   AddText(otherLogo, "Sensaro", 0.12f, Color(0.7f, 0.8f, 1.0f));
+
+  // How to wear the phone: the hint of this platform build only.
+  const std::pair<cr::Platform, const char*> hints[] = {{cr::Platform::Default, "HintViewer"},
+                                                        {cr::Platform::GearVR, "HintHeadset"}};
+  for (const auto& [platform, key] : hints) {
+    Node& hint = scene.CreateNode(key);
+    hint.transform().SetPosition({0, 0.7f, kLogoDistance});
+    AddLocalizedText(hint, key, 0.09f, Color(0.85f, 0.85f, 0.9f));
+    hint.SetActive(false);
+    auto& switcher = scene.CreateNode("EnviromentSwitcher").AddComponent<cr::EnviromentSwitcher>();
+    switcher.targetPlatform = platform;
+    switcher.showGO.push_back(&hint);
+  }
 
   auto& next = scene.CreateNode("LoadNextScene").AddComponent<cr::LoadNextSceneTimed>();
   next.cardBoardSceneId = SceneIndex(kCardboardPrivacySceneName);

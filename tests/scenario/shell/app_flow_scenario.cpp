@@ -111,7 +111,7 @@ using Chain = std::vector<std::string>;
 TEST(AppFlow, WithoutConsentTheStartSceneLeadsToTheConsentWindowInPortrait) {
   LogCapture log;
   AppRun run;
-  EXPECT_EQ(run.Chain(10), (Chain{"start", "privacy"}));
+  EXPECT_EQ(run.Chain(5), (Chain{"start", "privacy"}));
   EXPECT_TRUE(GameVersion::usedSensaro);
   EXPECT_TRUE(log.Contains("Current Platform Default"));
   EXPECT_NE(run.engine->Find("PrivacyWindow"), nullptr);
@@ -121,7 +121,7 @@ TEST(AppFlow, WithoutConsentTheStartSceneLeadsToTheConsentWindowInPortrait) {
 
 TEST(AppFlow, StoredConsentGoesOnToTheSensorModeLevel) {
   AppRun run(android::InitAnswer::Ok, true);
-  EXPECT_EQ(run.Chain(10), (Chain{"start", "privacy", "level"}));
+  EXPECT_EQ(run.Chain(4), (Chain{"start", "privacy", "level"}));
   EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
   EXPECT_NE(run.engine->Find("Menu"), nullptr);
   EXPECT_EQ(run.engine->Find("GameLogic"), nullptr);  // waits for the endless game
@@ -129,7 +129,7 @@ TEST(AppFlow, StoredConsentGoesOnToTheSensorModeLevel) {
 
 TEST(AppFlow, WithoutTheTrackingSoftwareTheNoSensorWayPassesItsOwnGate) {
   AppRun run(android::InitAnswer::ManagerNotInstalled, true);
-  EXPECT_EQ(run.Chain(10), (Chain{"start", "privacy-cardboard", "level-cardboard"}));
+  EXPECT_EQ(run.Chain(4), (Chain{"start", "privacy-cardboard", "level-cardboard"}));
   EXPECT_FALSE(GameVersion::usedSensaro);
   EXPECT_EQ(run.engine->Find("VelkoraManager"), nullptr);  // no tracking without a sensor
   EXPECT_TRUE(run.Named<EndlessGameButton>("EndlessGameButton").cardboard);
@@ -160,10 +160,12 @@ TEST(AppFlow, TheConsentTextIsBrokenIntoLinesInsideItsBox) {
   EXPECT_LE(text.layout().size.x * text.fontSize, text.rect.z + 1);
 }
 
+// Without the sensor there is no tracking manager (whose own Escape quits at once): the
+// Back key alone decides.
 TEST(AppFlow, BackHeldTwoFramesQuitsAndAsksForTheLauncher) {
   LogCapture log;
   {
-    AppRun run;
+    AppRun run(android::InitAnswer::ManagerNotInstalled);
     run.script->KeyPress(Key::Escape, 30, 2);
     run.Chain(2);
     EXPECT_TRUE(run.engine->quitRequested());
