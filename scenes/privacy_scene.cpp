@@ -28,6 +28,7 @@ const Color kBox(0.85f, 0.85f, 0.9f);
 const Color kCheck(0.2f, 0.65f, 0.3f);
 const Color kAccept(0.25f, 0.55f, 0.3f);
 constexpr float kLinesPerScreen = 32.0f;  // the text size: the screen's height in lines
+constexpr float kSmallestText = 10.0f;    // pixels
 
 // A screen text that shows the loaded language's text of `key`.
 class ConsentCaption : public cr::Behaviour {
@@ -65,21 +66,36 @@ class ConsentLayout : public cr::Behaviour {
     const float inner = w - 2 * m;
     Place(panel, {0, 0, w, h});
     Place(title, {m, h - m - 2 * f, inner, 2 * f}, 1.4f * f);
+    Fit(title);
     Place(body, {m, h * 0.36f, inner, h * 0.64f - m - 2.6f * f}, f);
+    Fit(body);
     const Vec4 linkRect{m, h * 0.28f, inner, 1.6f * f};
     Place(linkArea, linkRect);
     Place(link, linkRect, f);
+    Fit(link);
     const Vec4 agreeRect{m, h * 0.17f, inner, 2.4f * f};
     Place(agreeArea, agreeRect);
     Place(box, {m, agreeRect.y + 0.5f * f, 1.4f * f, 1.4f * f});
     Place(check, {m + 0.3f * f, agreeRect.y + 0.8f * f, 0.8f * f, 0.8f * f});
     Place(agree, {m + 2 * f, agreeRect.y, inner - 2 * f, agreeRect.w}, 0.9f * f);
+    Fit(agree);
     const Vec4 acceptRect{w * 0.25f, m, w * 0.5f, 2.4f * f};
     Place(acceptButton, acceptRect);
     Place(accept, acceptRect, 1.2f * f);
   }
 
  private:
+  // A text shrinks until it fits its box (the Russian texts are longer).
+  static void Fit(const Ref<UIText>& element) {
+    UIText* text = element.Get();
+    if (!text || !text->font()) return;
+    while (text->fontSize > kSmallestText &&
+           (text->layout().size.x * text->fontSize > text->rect.z ||
+            text->layout().size.y * text->fontSize > text->rect.w)) {
+      text->fontSize *= 0.92f;
+    }
+  }
+
   template <class T>
   static void Place(const Ref<T>& element, Vec4 rect, float fontSize = 0) {
     T* e = element.Get();

@@ -21,13 +21,17 @@ constexpr float kLogoDistance = 3.0f;
 const Color kBackground(0.08f, 0.1f, 0.16f);
 const Color kStone(0.62f, 0.62f, 0.66f);
 const Color kRoof(0.7f, 0.25f, 0.2f);
+const Color kGate(0.3f, 0.2f, 0.15f);
 
 // A small castle above the game's name.
 void BuildLogo(Node& logo) {
   const Vec3 at = logo.transform().position();
   Node& keep = logo.CreateChild("Keep");
-  keep.transform().SetPosition(at + Vec3(0, 0.35f, 0));
-  AddBoxMesh(keep, {0.5f, 0.5f, 0.2f}, kStone);
+  keep.transform().SetPosition(at + Vec3(0, 0.4f, 0));
+  AddBoxMesh(keep, {0.5f, 0.6f, 0.2f}, kStone);
+  Node& gate = logo.CreateChild("Gate");
+  gate.transform().SetPosition(at + Vec3(0, 0.22f, -0.105f));
+  AddBoxMesh(gate, {0.14f, 0.24f, 0.01f}, kGate);
   for (float x : {-0.35f, 0.35f}) {
     Node& turret = logo.CreateChild("Turret");
     turret.transform().SetPosition(at + Vec3(x, 0.4f, 0));
