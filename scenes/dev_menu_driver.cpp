@@ -28,9 +28,12 @@ void MenuDriver::PressUnderPointer() {
                             cr::physics::kDefaultRaycastLayers, cr::QueryTriggers::Collide)) {
     return;
   }
-  if (cr::Node* node = hit.node.Get()) {
-    if (auto* button = node->GetComponent<cr::MenuButton>()) button->pressed = true;
-  }
+  cr::Node* node = hit.node.Get();
+  auto* button = node ? node->GetComponent<cr::MenuButton>() : nullptr;
+  if (!button) return;
+  button->pressed = true;
+  // No-sensor mode: the pointer stands in for the gaze, which acts itself.
+  if (button->cardboard && button->pressedTime >= button->needPressTime) button->ButtonAction();
 #endif
 }
 

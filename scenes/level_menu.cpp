@@ -23,10 +23,10 @@ using cr::Node;
 
 // In front of the player's eyes, above the castle.
 constexpr Vec3 kMenuAt{0.0f, 1.4f, 0.6f};
-constexpr Vec3 kButtonSize{0.3f, 0.12f, 0.04f};
-const Color kButtonColor(0.25f, 0.35f, 0.6f);
+constexpr Vec3 kButtonSize{0.38f, 0.12f, 0.04f};
+const Color kButtonColor(0.15f, 0.2f, 0.45f);
 const Color kRestGlow = Color::black();
-const Color kHeldGlow(0.75f, 0.6f, 0.1f);
+const Color kHeldGlow(0.7f, 0.45f, 0.0f);
 
 template <class T>
 T& AddButton(Node& menu, const std::string& name, Vec3 offset, const std::string& captionKey) {
@@ -61,15 +61,15 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
   }
 
   Node& menu = scene.CreateNode("Menu");
-  auto& endless = AddButton<cr::EndlessGameButton>(menu, "EndlessGameButton", {-0.17f, 0.0f, 0.0f},
+  auto& endless = AddButton<cr::EndlessGameButton>(menu, "EndlessGameButton", {-0.2f, 0.0f, 0.0f},
                                                    "EndlessGame");
-  AddButton<cr::ExitButton>(menu, "ExitButton", {0.17f, 0.0f, 0.0f}, "ButtonExit");
+  AddButton<cr::ExitButton>(menu, "ExitButton", {0.2f, 0.0f, 0.0f}, "ButtonExit");
   auto& language =
       AddButton<cr::LanguageButton>(menu, "LanguageButton", {0.0f, -0.16f, 0.0f}, "SwitchLanguage");
   language.translateManager = cr::FindObjectOfType<cr::TranslateManager>();
   Node& hint = menu.CreateChild("MenuHint");
   hint.transform().SetPosition(kMenuAt + Vec3(0, 0.13f, 0));
-  AddLocalizedText(hint, mode == LevelMode::Sensor ? "MenuHoldHand" : "MenuHoldGaze", 0.03f,
+  AddLocalizedText(hint, mode == LevelMode::Sensor ? "MenuHoldHand" : "MenuHoldGaze", 0.035f,
                    Color(1, 1, 0.8f));
 
   // The game waits for the endless game's button.
