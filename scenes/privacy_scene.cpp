@@ -61,6 +61,13 @@ class ConsentLayout : public cr::Behaviour {
   void Update() override {
     const float w = static_cast<float>(cr::Screen::width());
     const float h = static_cast<float>(cr::Screen::height());
+    // Laid out again only when the screen or a text changed.
+    std::string key = std::to_string(w) + "x" + std::to_string(h);
+    for (const Ref<UIText>* text : {&title, &body, &link, &agree, &accept}) {
+      if (const UIText* t = text->Get()) key += "\n" + t->text;
+    }
+    if (key == laidOut_) return;
+    laidOut_ = std::move(key);
     const float f = std::max(12.0f, h / kLinesPerScreen);
     const float m = std::max(8.0f, w * 0.06f);
     const float inner = w - 2 * m;
@@ -85,6 +92,8 @@ class ConsentLayout : public cr::Behaviour {
   }
 
  private:
+  std::string laidOut_;
+
   // A text shrinks until it fits its box (the Russian texts are longer).
   static void Fit(const Ref<UIText>& element) {
     UIText* text = element.Get();
