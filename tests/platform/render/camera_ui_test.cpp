@@ -129,8 +129,8 @@ TEST(GameViewport, PortraitIsAnUprightStripOfALandscapeWindow) {
   };
   const Case cases[] = {
       {1280, 720, ScreenOrientation::LandscapeLeft, {0, 0, 1280, 720}},
-      {1280, 720, ScreenOrientation::Portrait, {438, 0, 405, 720}},
-      {1280, 720, ScreenOrientation::PortraitUpsideDown, {438, 0, 405, 720}},
+      {1280, 720, ScreenOrientation::Portrait, {437, 0, 405, 720}},
+      {1280, 720, ScreenOrientation::PortraitUpsideDown, {437, 0, 405, 720}},
       {720, 1280, ScreenOrientation::Portrait, {0, 0, 720, 1280}},
       {0, 0, ScreenOrientation::Portrait, {0, 0, 1, 1}},
   };

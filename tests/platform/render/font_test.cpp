@@ -57,10 +57,16 @@ TEST(Font, WrapBreaksAtSpacesWithinTheWidthAndSplitsOverlongWords) {
     const TextLayout layout = font->Layout(wrapped);
     EXPECT_LE(layout.size.x, width + 1e-3f) << width;
     EXPECT_GT(layout.lines, 1) << width;
-    std::string joined = wrapped;
-    std::replace(joined.begin(), joined.end(), '\n', ' ');
-    EXPECT_EQ(joined, text) << width;  // only spaces became breaks
+    auto letters = [](std::string t) {
+      std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+      return t;
+    };
+    EXPECT_EQ(letters(wrapped), letters(text)) << width;  // nothing lost or added
   }
+  // Where every word fits, only spaces become breaks.
+  std::string joined = font->Wrap(text, 12.0f);
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  EXPECT_EQ(joined, text);
   const std::string word = font->Wrap("Ааааааааааааааааааааааааааа", 2.0f);
   EXPECT_NE(word.find('\n'), std::string::npos);
   EXPECT_LE(font->Layout(word).size.x, 2.0f + 1e-3f);
