@@ -1,11 +1,9 @@
 #include "scenes/dev_menu_driver.h"
 
 #include "platform/engine/world.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "shell/menu_button.h"
-#if CR_SCENES_WITH_PHYSICS
-#include "platform/physics/physics.h"
-#endif
 
 namespace scenes {
 
@@ -19,7 +17,6 @@ void MenuDriver::Update() {
 }
 
 void MenuDriver::PressUnderPointer() {
-#if CR_SCENES_WITH_PHYSICS
   const cr::Camera* camera = cr::Camera::main();
   if (!camera) return;
   const cr::Ray ray = camera->ScreenPointToRay(cr::Input::mousePosition());
@@ -34,7 +31,6 @@ void MenuDriver::PressUnderPointer() {
   button->pressed = true;
   // No-sensor mode: the pointer stands in for the gaze, which acts itself.
   if (button->cardboard && button->pressedTime >= button->needPressTime) button->ButtonAction();
-#endif
 }
 
 void MenuDriver::HoldEndlessGame() {
