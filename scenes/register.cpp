@@ -15,6 +15,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
 #include "scenes/dev_driver.h"
+#include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
 
 namespace scenes {
@@ -55,8 +56,10 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
                  "with --dev: push the wave button whenever the game waits for it");
   });
-  hooks.engineCreated.push_back(
-      [](cr::Engine&, const cr::AppOptions& options) { CurrentDevOptions().dev = options.dev; });
+  hooks.engineCreated.push_back([](cr::Engine& engine, const cr::AppOptions& options) {
+    LogSceneChanges(engine);
+    CurrentDevOptions().dev = options.dev;
+  });
   hooks.shutdown.push_back([](cr::Engine&) {
     ReportCalibration();
     ReportGame();

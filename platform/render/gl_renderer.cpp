@@ -722,17 +722,31 @@ void GlRenderer::Impl::DrawOverlays(const RenderList& list, int width, int heigh
 }
 
 void GlRenderer::Render(const RenderList& list, int width, int height) {
+  Render(list, width, height, glm::ivec4(0, 0, width, height));
+}
+
+void GlRenderer::Render(const RenderList& list, int windowWidth, int windowHeight,
+                        glm::ivec4 target) {
   Impl& d = *impl_;
   stats_ = {};
   d.stats = &stats_;
   if (++d.frame % 120 == 0) d.Evict();
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  const int ox = target.x, oy = target.y;
+  const int width = std::max(target.z, 1);
+  const int height = std::max(target.w, 1);
+  if (ox != 0 || oy != 0 || width != windowWidth || height != windowHeight) {
+    // The bars around the game's part of the window.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, std::max(windowWidth, 1), std::max(windowHeight, 1));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // front faces are clockwise in a left-handed scene
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
+  glViewport(ox, oy, width, height);
+  glScissor(ox, oy, width, height);
+  glEnable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -749,9 +763,9 @@ void GlRenderer::Render(const RenderList& list, int width, int height) {
 
   const int eyes = list.stereo ? 2 : 1;
   for (int e = 0; e < eyes; ++e) {
-    glm::ivec4 eyeRect = !list.stereo ? glm::ivec4(0, 0, width, height)
-                         : e == 0     ? glm::ivec4(0, 0, width / 2, height)
-                                      : glm::ivec4(width / 2, 0, width - width / 2, height);
+    glm::ivec4 eyeRect = !list.stereo ? glm::ivec4(ox, oy, width, height)
+                         : e == 0     ? glm::ivec4(ox, oy, width / 2, height)
+                                      : glm::ivec4(ox + width / 2, oy, width - width / 2, height);
     StereoEye eye = !list.stereo ? StereoEye::Both : e == 0 ? StereoEye::Left : StereoEye::Right;
     bool firstEyeCam = true;
     for (const CameraItem* c : cams) {

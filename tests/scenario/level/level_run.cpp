@@ -4,6 +4,7 @@
 #include "game/game_logic.h"
 #include "platform/localisation/language_manager.h"
 #include "scenes/dev_driver.h"
+#include "shell/menu_button.h"
 
 namespace scenes::testing {
 
@@ -21,6 +22,8 @@ LevelRun::LevelRun(unsigned long long seed, bool autoWave) {
   for (auto& created : hooks.engineCreated) created(*engine, options);
   for (auto& add : hooks.registerScenes) add(engine->scenes());
   engine->LoadScene("level");
+  // The player starts the endless game from the level's menu.
+  if (auto* start = engine->FindObjectOfType<cr::EndlessGameButton>()) start->StartGame();
 }
 
 LevelRun::~LevelRun() {
