@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <string>
+
 #include "orientation/base_rotation_text.h"
 #include "orientation/sensor_axes.h"
 #include "platform/core/log.h"
@@ -51,7 +54,15 @@ Routine IMURotation::StartSteps() {
   sensors.EnableGyro(true);
   MotionSensorFeed::Of(engine()).SampleNow();
   co_await NextFrame();
-  LoadBaseRotation();
+  try {
+    LoadBaseRotation();
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    LogError("IMURotation: no room base rotation loaded (" +
+             (what.empty() ? std::string("tracking runtime not initialised") : what) +
+             "); the view turns from where it started");
+    co_return;
+  }
   InitRotation();
   Log(fmt::format("Room forward: base yaw {:.1f} degrees", DeltaAngle(0, EulerAngles(baseRotation).y)));
 }

@@ -16,6 +16,7 @@
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
+#include "scenes/humanoid_avatar.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
 
@@ -120,6 +121,12 @@ void BuildCalibrationScene(Scene& scene) {
   avatar.headTransform = Ref<Node>(&head);
   avatar.rotate180 = true;
   avatar.startPoint = CalibrationScene::kStartPoint;
+
+  // The humanoid mirrors the player beside the figure.
+  HumanoidSettings humanoid;
+  humanoid.waist = CalibrationScene::kStartPoint;
+  humanoid.sceneOffset = CalibrationScene::kHumanoidBeside;
+  BuildHumanoid(scene, humanoid);
 }
 
 }  // namespace scenes

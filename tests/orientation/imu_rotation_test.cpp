@@ -127,6 +127,7 @@ TEST_F(IMURotationTest, BaseRotationRoundTripKeepsOnlyTheYaw) {
   // The base rotation comes from the head's present rotation: a calibration that sees the
   // body 30 degrees right of where the head points makes the view read 30 degrees.
   Headset::Instance().SetTrueHeadRotation(Euler(0, -50, 0));
+  Frames(1);
   imu.InitRotation();
   imu.SetBaseRotation(Euler(5, 30, 0));
   Frames(1);

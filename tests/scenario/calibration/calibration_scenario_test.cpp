@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "avatars/skeleton_avatar.h"
+#include "avatars/velkora_avatar.h"
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
@@ -24,6 +27,7 @@
 #include "platform/headset/headset.h"
 #include "platform/render/image_file.h"
 #include "platform/render/ui.h"
+#include "orientation/imu_rotation.h"
 #include "platform/render/window_host.h"
 #include "scenes/calibration_scene.h"
 #include "scenes/register.h"
@@ -67,6 +71,11 @@ class CalibrationScenario : public ::testing::Test {
         "Simulator.Person.1.Script=walkin 2 0 3200; stand 1; tpose {}; stand\n",
         kTiltDegrees, kSensorHeightMm, kHoldSeconds);
     ::setenv("VELKORA_SIM_CONFIG_TEXT", config.c_str(), 1);
+    // The room base rotation the calibration stores goes to a folder of this test's own.
+    configDir = std::filesystem::temp_directory_path() /
+                fmt::format("castle-reach-calibration-{}", ::getpid());
+    std::filesystem::remove_all(configDir);
+    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
     android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
     ResetStatics();
     velkora::InstallNativeBinding();
@@ -77,6 +86,8 @@ class CalibrationScenario : public ::testing::Test {
     ResetStatics();
     velkora::ResetNativeFactory();
     ::unsetenv("VELKORA_SIM_CONFIG_TEXT");
+    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
+    std::filesystem::remove_all(configDir);
   }
 
   // One frame as the program runs it: through the window when there is one.
@@ -91,6 +102,7 @@ class CalibrationScenario : public ::testing::Test {
   static long Frames() { return static_cast<long>((3.0f + kHoldSeconds + 3.0f) / kFrame); }
 
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::filesystem::path configDir;
   std::unique_ptr<test::Xvfb> xvfb;
   std::unique_ptr<WindowHost> window;
 };
@@ -160,6 +172,37 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   Node* status = engine->Find("CalibrationStatus");
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->GetComponent<UIText>()->text, "");
+}
+
+// Two runs of the room, as two program starts: the first calibrates with the head turned
+// 20 degrees right of the body and stores the room's forward direction; the second starts
+// with the same base rotation.
+TEST_F(CalibrationScenario, RoomForwardSurvivesARestart) {
+  ASSERT_TRUE(velkora::NativeEngineAvailable());
+  Headset::Instance().SetTrueHeadRotation(Euler(0, 20, 0));
+  RegisterAll(engine->scenes());
+  engine->LoadScene(CalibrationScene::kName);
+  for (long frame = 0; frame <= Frames(); ++frame) Frame();
+  ASSERT_TRUE(CalibrationInfo::Calibrated());
+  ASSERT_NE(IMURotation::Registered(), nullptr);
+  const float stored = DeltaAngle(0, EulerAngles(IMURotation::Registered()->baseRotation).y);
+  // The body faces the sensor: the view's forward becomes the body's, 20 degrees left of the head.
+  EXPECT_NEAR(stored, -20, 3);
+  EXPECT_NEAR(DeltaAngle(0, EulerAngles(IMURotation::Registered()->Rotation()).y), 0, 3);
+  // The humanoid stands beside the stick figure.
+  EXPECT_NE(FindObjectOfType<VelkoraAvatarAdvanced>(), nullptr);
+
+  engine.reset();
+  cr::testing::EndTrackingStartUp();
+  ResetStatics();
+  velkora::InstallNativeBinding();
+  Headset::Instance().SetTrueHeadRotation(kIdentity);
+  engine = std::make_unique<Engine>();
+  RegisterAll(engine->scenes());
+  engine->LoadScene(CalibrationScene::kName);
+  for (int frame = 0; frame < 10; ++frame) Frame();
+  ASSERT_NE(IMURotation::Registered(), nullptr);
+  EXPECT_NEAR(DeltaAngle(0, EulerAngles(IMURotation::Registered()->baseRotation).y), stored, 0.01f);
 }
 
 // The same run in a window on a private X server: the last frame, well after the
