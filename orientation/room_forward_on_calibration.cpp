@@ -22,9 +22,8 @@ void RoomForwardOnCalibration::OnDestroy() {
 }
 
 void RoomForwardOnCalibration::OnCalibrationSuccess(Quat rotation) {
-  const Quat body = rotate180 ? Euler(0, 180, 0) * rotation : rotation;
   IMURotation& imu = IMURotation::Instance();
-  imu.SetBaseRotation(body);
+  imu.SetBaseRotation(rotation);
   Log(fmt::format("Room base rotation set at calibration: yaw {:.1f} degrees {}",
                   DeltaAngle(0, EulerAngles(imu.baseRotation).y),
                   IMURotation::Describe(imu.baseRotation)));

@@ -34,6 +34,7 @@ class ModelAvatarTest : public ::testing::Test {
     Reset();
     CalibrationInfo::SetSensorHeightManually(0);  // sensor on the floor: placed y = real y
     calibration = &engine.CreateNode("Calibration").AddComponent<TPoseCalibration>();
+    calibration->calibrationTime = 1e6f;  // calibrations come only from the tests
   }
   void TearDown() override { Reset(); }
   static void Reset() {

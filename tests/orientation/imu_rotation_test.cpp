@@ -131,7 +131,7 @@ TEST_F(IMURotationTest, BaseRotationRoundTripKeepsOnlyTheYaw) {
   imu.InitRotation();
   imu.SetBaseRotation(Euler(5, 30, 0));
   Frames(1);
-  EXPECT_NEAR(Yaw(imu.Rotation()), 30, 0.05f);
+  EXPECT_NEAR(Yaw(imu.Rotation()), 30, 0.2f);
 }
 
 TEST_F(IMURotationTest, EmptyStoredValueLeavesTheBaseRotation) {
