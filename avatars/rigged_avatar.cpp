@@ -24,9 +24,9 @@ Quat RiggedAvatar::PlacementTurn() const { return rotate180 ? HalfTurn() : kIden
 Quat RiggedAvatar::BoneTurn() const { return rotate180 ? kIdentity : HalfTurn(); }
 
 void RiggedAvatar::Start() {
-  availableJoints_ = {JointType::Torso,         JointType::LeftCollar, JointType::RightCollar,
-                      JointType::LeftShoulder,  JointType::RightShoulder,
-                      JointType::LeftElbow,     JointType::RightElbow};
+  availableJoints_ = {JointType::Torso,        JointType::LeftCollar,    JointType::RightCollar,
+                      JointType::LeftShoulder, JointType::RightShoulder, JointType::LeftElbow,
+                      JointType::RightElbow};
   joints_ = {{JointType::Torso, torso},
              {JointType::LeftCollar, collarLeft},
              {JointType::RightCollar, collarRight},
@@ -61,8 +61,8 @@ Vec3 RiggedAvatar::GetJointPosition(JointType joint) const {
 }
 
 Vec3 RiggedAvatar::PlaceJoint(const velkora::Joint& joint) const {
-  const Vec3 sensor =
-      CalibrationInfo::SensorOrientation() * (kMillimetresToMetres * VelkoraUtils::ToVector3(joint));
+  const Vec3 sensor = CalibrationInfo::SensorOrientation() *
+                      (kMillimetresToMetres * VelkoraUtils::ToVector3(joint));
   if (CalibrationInfo::Calibrated()) {
     return PlacementTurn() * (sensor - CalibrationInfo::TorsoCalibrationPos()) + startOffset;
   }
@@ -141,13 +141,15 @@ void RiggedAvatarAdvanced::Update() {
 
 void RiggedAvatarAdvanced::ProcessSkeleton(const velkora::Skeleton& skeleton) {
   node().transform().SetPosition(
-      HalfTurn() * (kMillimetresToMetres * VelkoraUtils::ToVector3(skeleton.GetJoint(JointType::Torso))) +
+      HalfTurn() *
+          (kMillimetresToMetres * VelkoraUtils::ToVector3(skeleton.GetJoint(JointType::Torso))) +
       basePivotOffset);
   const Quat unTilt = Inverse(CalibrationInfo::SensorOrientation());
   for (const auto& [type, record] : jointsRigged) {
     if (Node* bone = record->bone.Get()) {
-      bone->transform().SetRotation(
-          unTilt * VelkoraUtils::ToQuaternionMirrored(skeleton.GetJoint(type)) * record->baseRotOffset);
+      bone->transform().SetRotation(unTilt *
+                                    VelkoraUtils::ToQuaternionMirrored(skeleton.GetJoint(type)) *
+                                    record->baseRotOffset);
     }
   }
 }

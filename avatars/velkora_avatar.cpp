@@ -51,8 +51,8 @@ void VelkoraAvatar::AddBoneScale(JointType targetJoint, JointType parentJoint) {
                          static_cast<int>(parentJoint), static_cast<int>(targetJoint)));
     return;
   }
-  target->baseDistanceToParent = Distance(parent->bone->transform().position(),
-                                          target->bone->transform().position());
+  target->baseDistanceToParent =
+      Distance(parent->bone->transform().position(), target->bone->transform().position());
   target->parentBone = parent->bone;
   HangFromTop(*parent->bone);
 }
@@ -116,8 +116,8 @@ void VelkoraAvatarAdvanced::AddBoneScale(JointType targetJoint, JointType parent
     return;
   }
   target->parentBone = parent->bone;
-  target->baseDistanceToParent = Distance(parent->bone->transform().position(),
-                                          target->bone->transform().position());
+  target->baseDistanceToParent =
+      Distance(parent->bone->transform().position(), target->bone->transform().position());
 }
 
 void VelkoraAvatarAdvanced::Update() {
@@ -126,9 +126,9 @@ void VelkoraAvatarAdvanced::Update() {
 }
 
 Vec3 VelkoraAvatarAdvanced::PlaceJoint(const velkora::Joint& joint) const {
-  const Vec3 calibrated =
-      kUp * CalibrationInfo::FloorHeight() +
-      CalibrationInfo::SensorOrientation() * (kMillimetresToMetres * VelkoraUtils::ToVector3(joint));
+  const Vec3 calibrated = kUp * CalibrationInfo::FloorHeight() +
+                          CalibrationInfo::SensorOrientation() *
+                              (kMillimetresToMetres * VelkoraUtils::ToVector3(joint));
   return (HalfTurn() * calibrated) * scale + basePivotOffset + sceneOffset;
 }
 

@@ -108,8 +108,8 @@ void CamRotation::CorrectGearVrYaw(Quat q) {
   const float difference = std::atan2(turned.x, turned.z) * orientation::kRadToDeg;
   Transform& t = correction->transform();
   const Quat target = t.localRotation() * d * Euler(0, 180, 0);
-  t.SetLocalRotation(
-      Slerp(t.localRotation(), target, std::abs(difference) > kSnapDegrees ? 1.0f : kDriftPerFrame));
+  t.SetLocalRotation(Slerp(t.localRotation(), target,
+                           std::abs(difference) > kSnapDegrees ? 1.0f : kDriftPerFrame));
 }
 
 void CamRotation::NativeRecenter(Quat rot) {

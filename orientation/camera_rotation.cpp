@@ -6,7 +6,8 @@
 namespace cr {
 
 void CameraRotation::Start() {
-  if (auto* found = FindObjectOfType<SensorRotation>()) sensorRotation_ = Ref<SensorRotation>(found);
+  if (auto* found = FindObjectOfType<SensorRotation>())
+    sensorRotation_ = Ref<SensorRotation>(found);
 }
 
 void CameraRotation::Update() {

@@ -64,7 +64,8 @@ Routine IMURotation::StartSteps() {
     co_return;
   }
   InitRotation();
-  Log(fmt::format("Room forward: base yaw {:.1f} degrees", DeltaAngle(0, EulerAngles(baseRotation).y)));
+  Log(fmt::format("Room forward: base yaw {:.1f} degrees",
+                  DeltaAngle(0, EulerAngles(baseRotation).y)));
 }
 
 void IMURotation::OnDestroy() {
@@ -152,7 +153,8 @@ void IMURotation::CorrectHeading(float dt) {
   if (a > magneticCorrectionMinAngleOn) correctionOn = true;
   if (a < magneticCorretcionMaxAngleOff) correctionOn = false;
   gyroRateUnbiased = MotionSensors::Instance().RotationRateUnbiased();
-  if (correctionOn && glm::length(gyroRateUnbiased) > magneticCorrectionMinAngularVelocity * kDeg2Rad) {
+  if (correctionOn &&
+      glm::length(gyroRateUnbiased) > magneticCorrectionMinAngularVelocity * kDeg2Rad) {
     rotation = Slerp(rotation, target, dt * slerpRotationsCoeff);
   }
 }

@@ -43,8 +43,8 @@ class IMURotation : public Behaviour {
   Quat finalRotation = kIdentity;
   bool magneticCorrection = true;
   bool correctionOn = false;
-  float magneticCorrectionMinAngleOn = 20.0f;         // degrees
-  float magneticCorretcionMaxAngleOff = 3.0f;         // degrees
+  float magneticCorrectionMinAngleOn = 20.0f;          // degrees
+  float magneticCorretcionMaxAngleOff = 3.0f;          // degrees
   float magneticCorrectionMinAngularVelocity = 10.0f;  // degrees per second
 
   // The one in the loaded scenes, or a new one on a node "IMURotation"; kept across scenes.

@@ -31,8 +31,9 @@ struct BoneOfJoint {
 constexpr BoneOfJoint kBones[] = {
     {JointType::Waist, "B_Root_Pelvis_L", JointType::None},
     {JointType::Torso, "B_Spine2", JointType::Waist},
-    {JointType::Neck, "B_Root_Neck_H", JointType::Torso},
-    {JointType::Head, "B_Neck", JointType::Neck},
+    // The neck joint drives the model's top neck bone, which carries the head: the model's
+    // neck is too short for the tracked neck-to-head distance to stretch it.
+    {JointType::Neck, "B_Neck", JointType::Torso},
     {JointType::LeftCollar, "B_Clavicle_Left", JointType::Torso},
     {JointType::LeftShoulder, "B_UpperArm_Left", JointType::LeftCollar},
     {JointType::LeftElbow, "B_ForeArm_Left", JointType::LeftShoulder},
@@ -49,15 +50,47 @@ constexpr BoneOfJoint kBones[] = {
     {JointType::RightAnkle, "B_Ankle_Right", JointType::RightKnee},
 };
 
-// The model's height: the vertical extent of its posed meshes.
+// The model's height: the vertical extent of its vertices as the bones pose them.
 float ModelHeight(Node& root) {
   float lo = 1e30f, hi = -1e30f;
+  std::vector<glm::mat4> palette;
   for (auto* r : root.GetComponentsInChildren<SkinnedMeshRenderer>()) {
-    const Bounds b = r->PoseBounds();
-    lo = std::min(lo, b.min().y);
-    hi = std::max(hi, b.max().y);
+    if (!r->Skins()) continue;
+    r->ComputePalette(palette);
+    const Mesh& mesh = *r->mesh();
+    for (size_t i = 0; i < mesh.vertices().size(); ++i) {
+      glm::mat4 skin(0.0f);
+      for (int k = 0; k < 4; ++k)
+        skin += palette[mesh.boneIndices()[i][k]] * mesh.boneWeights()[i][k];
+      const float y = (skin * glm::vec4(mesh.vertices()[i], 1.0f)).y;
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
   }
   return hi > lo ? hi - lo : 0.0f;
+}
+
+// The avatar takes the model's rest pose for a player in a T-pose with their back to the
+// sensor's view (+Z). The model is modelled facing -Z with its arms down: it is turned half
+// round, and each arm is raised sideways, bone by bone, until it points straight out.
+void StandInTPose(Node& root, Node& holder) {
+  root.transform().SetLocalRotation(Euler(0, 180, 0) * root.transform().localRotation());
+  for (const char* side : {"Left", "Right"}) {
+    auto bone = [&](const char* part) {
+      return holder.FindChild(fmt::format("B_{}_{}", part, side));
+    };
+    Node* clavicle = bone("Clavicle");
+    Node* chain[] = {bone("UpperArm"), bone("ForeArm"), bone("Hand")};
+    if (clavicle == nullptr || chain[0] == nullptr || chain[1] == nullptr || chain[2] == nullptr)
+      continue;
+    const float dx = chain[0]->transform().position().x - clavicle->transform().position().x;
+    const Vec3 outward(dx >= 0 ? 1.0f : -1.0f, 0, 0);
+    for (int i = 0; i < 2; ++i) {
+      Transform& t = chain[i]->transform();
+      const Vec3 along = chain[i + 1]->transform().position() - t.position();
+      t.SetRotation(FromToRotation(along, outward) * t.rotation());
+    }
+  }
 }
 
 }  // namespace
@@ -82,15 +115,17 @@ VelkoraAvatarAdvanced* BuildHumanoid(Scene& scene, const HumanoidSettings& setti
   Node& root = InstantiateModel(engine, model, skin, &holder);
 
   // Scale to the wanted height, then stand the waist on its spot.
+  StandInTPose(root, holder);
   const float height = ModelHeight(root);
-  if (height > 0) root.transform().SetLocalScale(root.transform().localScale() * (settings.height / height));
+  // The scale sits on the top node, which the avatar hangs its stretched bones from.
+  if (height > 0) holder.transform().SetLocalScale(Vec3(settings.height / height));
 
   std::vector<ModelJoint> records;
   for (const BoneOfJoint& b : kBones) {
     Node* bone = holder.FindChild(b.bone);
     if (bone == nullptr) {
-      LogWarning(fmt::format("Humanoid: {} has no bone {}; the stick figure stands alone", file,
-                             b.bone));
+      LogWarning(
+          fmt::format("Humanoid: {} has no bone {}; the stick figure stands alone", file, b.bone));
       Destroy(holder);
       return nullptr;
     }
@@ -104,7 +139,8 @@ VelkoraAvatarAdvanced* BuildHumanoid(Scene& scene, const HumanoidSettings& setti
   avatar.sceneOffset = settings.sceneOffset;
   avatar.modelJoints = std::move(records);
   Node* waist = holder.FindChild(kBones[0].bone);
-  holder.transform().SetPosition(settings.waist + settings.sceneOffset - waist->transform().position());
+  holder.transform().SetPosition(settings.waist + settings.sceneOffset -
+                                 waist->transform().position());
   Log(fmt::format("Humanoid: {} ({} meshes, {} nodes, {:.2f} m tall as modelled)", file,
                   model.meshes.size(), model.nodes.size(), height));
   return &avatar;

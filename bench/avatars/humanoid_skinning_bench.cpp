@@ -46,8 +46,9 @@ void BM_SkinOneHumanoid(benchmark::State& state) {
     benchmark::DoNotOptimize(list.meshes.data());
   }
   state.counters["meshes"] = static_cast<double>(renderers.size());
-  state.counters["frame_share_pct"] = benchmark::Counter(
-      kFrameSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["frame_share_pct"] =
+      benchmark::Counter(kFrameSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SkinOneHumanoid)->Unit(benchmark::kMicrosecond);
 

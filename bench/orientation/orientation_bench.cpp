@@ -31,9 +31,14 @@ void BM_HeadFusionFiveMinutes(benchmark::State& state) {
   state.counters["pitch_worst_deg"] = summary.worst.x;
   state.counters["roll_rms_deg"] = summary.rms.z;
   state.counters["roll_worst_deg"] = summary.worst.z;
-  state.counters["within_limits"] = summary.worst.y <= kYawLimit &&
-                                    summary.worst.x <= kTiltLimit && summary.worst.z <= kTiltLimit;
+  state.counters["within_limits"] = summary.worst.y <= kYawLimit && summary.worst.x <= kTiltLimit &&
+                                    summary.worst.z <= kTiltLimit;
 }
-BENCHMARK(BM_HeadFusionFiveMinutes)->Arg(7)->Arg(11)->Arg(23)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeadFusionFiveMinutes)
+    ->Arg(7)
+    ->Arg(11)
+    ->Arg(23)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <assimp/Importer.hpp>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtx/matrix_decompose.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <map>
 
 #include "platform/engine/world.h"
@@ -25,11 +25,21 @@ void AddNodes(const aiNode* node, int parent, ModelData& out) {
   ModelData::NodeData data;
   data.name = node->mName.C_Str();
   data.parent = parent;
-  glm::vec3 skew;
-  glm::vec4 perspective;
-  glm::decompose(ToGlm(node->mTransformation), data.scale, data.rotation, data.position, skew,
-                 perspective);
-  for (unsigned i = 0; i < node->mNumMeshes; ++i) data.meshes.push_back(static_cast<int>(node->mMeshes[i]));
+  // Position, scale and rotation of an affine transform without skew.
+  const glm::mat4 m = ToGlm(node->mTransformation);
+  data.position = glm::vec3(m[3]);
+  glm::mat3 axes(m);
+  for (int c = 0; c < 3; ++c) {
+    data.scale[c] = glm::length(axes[c]);
+    if (data.scale[c] > 0) axes[c] /= data.scale[c];
+  }
+  if (glm::determinant(axes) < 0) {  // a mirroring: carried by the scale
+    data.scale.x = -data.scale.x;
+    axes[0] = -axes[0];
+  }
+  data.rotation = glm::normalize(glm::quat_cast(axes));
+  for (unsigned i = 0; i < node->mNumMeshes; ++i)
+    data.meshes.push_back(static_cast<int>(node->mMeshes[i]));
   const int self = static_cast<int>(out.nodes.size());
   out.nodes.push_back(std::move(data));
   for (unsigned i = 0; i < node->mNumChildren; ++i) AddNodes(node->mChildren[i], self, out);
@@ -43,8 +53,10 @@ ModelData::MeshData ReadMesh(const aiMesh& src, const std::string& file) {
   std::vector<glm::vec2> uv(n, glm::vec2(0));
   for (size_t i = 0; i < n; ++i) {
     vertices[i] = {src.mVertices[i].x, src.mVertices[i].y, src.mVertices[i].z};
-    if (src.mNormals != nullptr) normals[i] = {src.mNormals[i].x, src.mNormals[i].y, src.mNormals[i].z};
-    if (src.mTextureCoords[0] != nullptr) uv[i] = {src.mTextureCoords[0][i].x, src.mTextureCoords[0][i].y};
+    if (src.mNormals != nullptr)
+      normals[i] = {src.mNormals[i].x, src.mNormals[i].y, src.mNormals[i].z};
+    if (src.mTextureCoords[0] != nullptr)
+      uv[i] = {src.mTextureCoords[0][i].x, src.mTextureCoords[0][i].y};
   }
   std::vector<uint32_t> indices;
   indices.reserve(static_cast<size_t>(src.mNumFaces) * 3);
@@ -112,7 +124,8 @@ ModelData LoadModelFile(const std::string& path) {
   ModelData out;
   out.file = path;
   AddNodes(scene->mRootNode, -1, out);
-  for (unsigned m = 0; m < scene->mNumMeshes; ++m) out.meshes.push_back(ReadMesh(*scene->mMeshes[m], path));
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+    out.meshes.push_back(ReadMesh(*scene->mMeshes[m], path));
   return out;
 }
 

@@ -58,7 +58,8 @@ Bounds SkinnedMeshRenderer::PoseBounds(const std::vector<glm::mat4>& palette) co
   if (boxesFor_ != m->id() || boxesVersion_ != m->version() ||
       boneBoxes_.size() != m->bindPoses().size()) {
     const auto& poses = m->bindPoses();
-    std::vector<glm::vec3> bmin(poses.size(), glm::vec3(kInf)), bmax(poses.size(), glm::vec3(-kInf));
+    std::vector<glm::vec3> bmin(poses.size(), glm::vec3(kInf)),
+        bmax(poses.size(), glm::vec3(-kInf));
     const auto& v = m->vertices();
     for (size_t i = 0; i < v.size(); ++i) {
       const glm::uvec4 idx = m->boneIndices()[i];
@@ -72,7 +73,8 @@ Bounds SkinnedMeshRenderer::PoseBounds(const std::vector<glm::mat4>& palette) co
     }
     boneBoxes_.assign(poses.size(), Bounds{});
     for (size_t b = 0; b < poses.size(); ++b) {
-      boneBoxes_[b] = bmin[b].x <= bmax[b].x ? FromMinMax(bmin[b], bmax[b]) : Bounds{glm::vec3(kInf), {}};
+      boneBoxes_[b] =
+          bmin[b].x <= bmax[b].x ? FromMinMax(bmin[b], bmax[b]) : Bounds{glm::vec3(kInf), {}};
     }
     boxesFor_ = m->id();
     boxesVersion_ = m->version();

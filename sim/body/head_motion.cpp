@@ -16,7 +16,9 @@ constexpr float kMaxYaw = 170.0f;
 
 HeadMotion::HeadMotion(double seconds, uint32_t seed) : seconds_(seconds) {
   std::mt19937 random(seed);
-  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+  auto uniform = [&](float a, float b) {
+    return std::uniform_real_distribution<float>(a, b)(random);
+  };
   glm::vec3 at(0.0f);
   double t = 0;
   keys_.push_back({0, at});

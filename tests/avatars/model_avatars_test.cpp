@@ -120,8 +120,9 @@ TEST_F(ModelAvatarTest, ReanchoringLowersTheModelByTheLegsExtraLength) {
   for (Case c : {Case{0.4f, 0.4f, 0.0f}, Case{0.45f, 0.45f, 0.1f}, Case{0.35f, 0.4f, -0.05f}}) {
     auto& avatar = MakeAdvanced();
     auto s = Player(c.thigh, c.shin);
-    SetReal(s, JointType::Waist, 300, 1050, 200);  // the plain re-anchoring moves by (., -0.05, 0.2)
-    for (int i = 0; i < 3; ++i) Frame(s);          // the first skeleton's offset, two frames on
+    SetReal(s, JointType::Waist, 300, 1050,
+            200);                          // the plain re-anchoring moves by (., -0.05, 0.2)
+    for (int i = 0; i < 3; ++i) Frame(s);  // the first skeleton's offset, two frames on
     EXPECT_TRUE(avatar.firstOffset);
     EXPECT_EQ(avatar.basePivotOffset.x, 0);
     EXPECT_NEAR(avatar.basePivotOffset.y, -0.05f - c.lowered, 1e-4f) << c.thigh << " " << c.shin;
@@ -209,9 +210,9 @@ TEST_F(ModelAvatarTest, RiggedAvatarTurnsPositionsAndBonesOppositeWays) {
     RiggedRig rig = MakeRigged(engine, c.rotate180);
     Frame(testing::TPoseSkeleton());
     ExpectNear(rig.root->transform().position(), c.torso);
-    EXPECT_LT(Angle(rig.avatar->GetJointTransform(JointType::LeftElbow)->transform().rotation(),
-                    c.bones),
-              1e-3f);
+    EXPECT_LT(
+        Angle(rig.avatar->GetJointTransform(JointType::LeftElbow)->transform().rotation(), c.bones),
+        1e-3f);
     // Hips and knees are mapped, but never turned.
     EXPECT_EQ(rig.avatar->GetJointTransform(JointType::LeftKnee)->transform().rotation(),
               kIdentity);

@@ -90,7 +90,8 @@ TEST_F(CamRotationTest, CameraJointDecisionIsMadeOncePerProcess) {
     Frame(WithCameraJoint(c.confidence, c.yLength));
     EXPECT_TRUE(CamRotation::versionChecked);
     EXPECT_EQ(CamRotation::cameraJointVersion, c.with);
-    EXPECT_TRUE(log.Contains(c.with ? "VERSION with camera joint" : "VERSION without camera joint"));
+    EXPECT_TRUE(
+        log.Contains(c.with ? "VERSION with camera joint" : "VERSION without camera joint"));
     // A later, confident camera joint does not change the decision.
     Frame(WithCameraJoint(1, 1));
     EXPECT_EQ(CamRotation::cameraJointVersion, c.with);

@@ -6,6 +6,7 @@
 #include "platform/engine/world.h"
 #include "platform/headset/headset.h"
 #include "platform/sensors/motion_sensor_feed.h"
+#include "platform/sensors/motion_sensors.h"
 #include "sim/body/head_motion.h"
 #include "tracking/runtime/testing/scripted_engine.h"
 #include "tracking/runtime/velkora.h"
@@ -30,7 +31,8 @@ std::vector<FusionSample> RunHeadFusion(const FusionSettings& settings) {
   std::vector<FusionSample> run;
   {
     Engine engine;
-    MotionSensorFeed::Of(engine);  // the phone's noise and bias
+    MotionSensorFeed::Of(engine);                      // the phone's noise and bias
+    MotionSensors::Instance().SetSeed(settings.seed);  // the same noise for the same seed
     auto& imu = engine.CreateNode("IMURotation").AddComponent<IMURotation>();
     const auto frames = static_cast<long>(settings.seconds / settings.frameTime);
     run.reserve(static_cast<size_t>(frames));

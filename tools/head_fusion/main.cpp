@@ -38,6 +38,7 @@ std::string PlotScript(const std::string& csv, const std::string& png) {
   return fmt::format(
       "set terminal pngcairo size 1600,1000 font ',10'\n"
       "set output '{1}'\n"
+      "set termoption noenhanced\n"
       "set datafile separator ','\n"
       "set key autotitle columnhead top left\n"
       "set multiplot layout 4,1 title 'Head orientation: true against fused (degrees)'\n"
@@ -53,7 +54,7 @@ std::string PlotScript(const std::string& csv, const std::string& png) {
       "'#2ca02c'\n"
       "set ylabel 'error'\n"
       "set xlabel 'time (s)'\n"
-      "set yrange [-3:3]\n"
+      "set yrange [-4:4]\n"
       "plot '{0}' using 1:9 with lines lc rgb '#d62728', '' using 1:8 with lines lc rgb "
       "'#1f77b4', '' using 1:10 with lines lc rgb '#2ca02c'\n"
       "unset multiplot\n",
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   std::string outDir = ".";
   cr::tools::FusionSettings settings;
   app.add_option("--out", outDir, "folder for head_fusion.csv and head_fusion.png");
-  app.add_option("--seconds", settings.seconds, "length of the session")->check(CLI::Range(20.0, 3600.0));
+  app.add_option("--seconds", settings.seconds, "length of the session")
+      ->check(CLI::Range(20.0, 3600.0));
   app.add_option("--seed", settings.seed, "seed of the head's motion script");
   CLI11_PARSE(app, argc, argv);
   cr::ConfigureLog({.level = cr::LogLevel::Warning});
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
   std::printf(
       "%zu samples after %.0f s: RMS yaw %.3f pitch %.3f roll %.3f degrees; worst yaw %.3f "
       "pitch %.3f roll %.3f degrees\n",
-      summary.samples, kSettleSeconds, summary.rms.y, summary.rms.x, summary.rms.z,
-      summary.worst.y, summary.worst.x, summary.worst.z);
+      summary.samples, kSettleSeconds, summary.rms.y, summary.rms.x, summary.rms.z, summary.worst.y,
+      summary.worst.x, summary.worst.z);
   std::printf("wrote %s\n", csv.c_str());
 
   std::ofstream(gp) << PlotScript(csv, png);

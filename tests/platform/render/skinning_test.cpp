@@ -32,7 +32,8 @@ TEST(SkinningTest, MeshRejectsWeightsNamingMissingBonesAndTooManyBones) {
   auto mesh = TwoBoneCube();
   EXPECT_TRUE(mesh->skinned());
   std::vector<glm::uvec4> bad(mesh->vertices().size(), glm::uvec4(2, 0, 0, 0));
-  EXPECT_FALSE(mesh->SetBoneWeights(bad, std::vector<glm::vec4>(bad.size(), glm::vec4(1, 0, 0, 0))));
+  EXPECT_FALSE(
+      mesh->SetBoneWeights(bad, std::vector<glm::vec4>(bad.size(), glm::vec4(1, 0, 0, 0))));
   EXPECT_FALSE(mesh->SetBoneWeights({}, {}));
   EXPECT_FALSE(mesh->SetBindPoses(std::vector<glm::mat4>(Mesh::kMaxBones + 1, glm::mat4(1.0f))));
   EXPECT_TRUE(mesh->skinned());

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,19 +16,17 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "avatars/skeleton_avatar.h"
 #include "avatars/velkora_avatar.h"
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "orientation/imu_rotation.h"
 #include "platform/android/android.h"
 #include "platform/engine/world.h"
 #include "platform/headset/headset.h"
 #include "platform/render/image_file.h"
 #include "platform/render/ui.h"
-#include "orientation/imu_rotation.h"
 #include "platform/render/window_host.h"
 #include "scenes/calibration_scene.h"
 #include "scenes/register.h"
