@@ -7,13 +7,16 @@
 #include "calibration/recenter_on_calibration.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "orientation/imu_rotation.h"
+#include "orientation/imu_rotation_follower.h"
+#include "orientation/room_forward_on_calibration.h"
 #include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
-#include "scenes/desktop_head.h"
+#include "scenes/humanoid_avatar.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
 
@@ -96,12 +99,15 @@ void BuildCalibrationScene(Scene& scene) {
   info.trackFloorHeight = true;
   calibrationNode.AddComponent<RecenterOnCalibration>();
 
-  // The rig shows what the headset makes of the head.
+  // The head's orientation from the phone's sensors turns the rig; a calibration fixes the
+  // room's forward direction for this and later runs.
+  scene.CreateNode("IMURotation").AddComponent<IMURotation>();
+  calibrationNode.AddComponent<RoomForwardOnCalibration>();
   Node& rig = scene.CreateNode("CameraRig");
   rig.SetTag(Camera::kMainCameraTag);
   rig.transform().SetPosition(CalibrationScene::kCameraPosition);
   rig.AddComponent<Camera>();
-  rig.AddComponent<DesktopHead>();
+  rig.AddComponent<IMURotationFollower>();
 
   BuildFeedback(scene);
 
@@ -118,6 +124,12 @@ void BuildCalibrationScene(Scene& scene) {
   // The player sees themselves in front from the first tracked frame, not only after the
   // first calibration.
   avatar.followStartPointUntilCalibrated = true;
+
+  // The humanoid mirrors the player beside the figure.
+  HumanoidSettings humanoid;
+  humanoid.waist = CalibrationScene::kStartPoint;
+  humanoid.sceneOffset = CalibrationScene::kHumanoidBeside;
+  BuildHumanoid(scene, humanoid);
 }
 
 }  // namespace scenes

@@ -14,6 +14,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
+#include "platform/headset/headset.h"
 #include "scenes/dev_driver.h"
 #include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
@@ -52,6 +53,15 @@ void ReportGame() {
 }  // namespace
 
 void InstallAppHooks(cr::AppHooks& hooks) {
+  hooks.commandLine.push_back([](CLI::App& app) {
+    app.add_option_function<float>(
+        "--head-yaw",
+        [](float degrees) {
+          cr::Headset::Instance().SetTrueHeadRotation(cr::Euler(0, degrees, 0));
+          cr::Log(fmt::format("Head turned {:.1f} degrees from the room's forward", degrees));
+        },
+        "the player's head starts turned by this many degrees (positive: right)");
+  });
   hooks.commandLine.push_back([](CLI::App& app) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
                  "with --dev: push the wave button whenever the game waits for it");

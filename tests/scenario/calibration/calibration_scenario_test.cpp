@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include "avatars/skeleton_avatar.h"
+#include "avatars/velkora_avatar.h"
 #include "calibration/calibration_info.h"
 #include "calibration/recenter_on_calibration.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "orientation/imu_rotation.h"
 #include "platform/android/android.h"
 #include "platform/engine/world.h"
 #include "platform/headset/headset.h"
@@ -64,6 +67,11 @@ class CalibrationScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     Simulate(fmt::format("walkin 2 0 3200; stand 1; tpose {}; stand", kHoldSeconds));
+    // The room base rotation the calibration stores goes to a folder of this test's own.
+    configDir = std::filesystem::temp_directory_path() /
+                fmt::format("castle-reach-calibration-{}", ::getpid());
+    std::filesystem::remove_all(configDir);
+    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
     android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
     ResetStatics();
     velkora::InstallNativeBinding();
@@ -74,6 +82,8 @@ class CalibrationScenario : public ::testing::Test {
     ResetStatics();
     velkora::ResetNativeFactory();
     ::unsetenv("VELKORA_SIM_CONFIG_TEXT");
+    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
+    std::filesystem::remove_all(configDir);
   }
 
   // The simulated room with one person following the motion script; read when the
@@ -101,6 +111,7 @@ class CalibrationScenario : public ::testing::Test {
   static long Frames() { return static_cast<long>((3.0f + kHoldSeconds + 3.0f) / kFrame); }
 
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::filesystem::path configDir;
   std::unique_ptr<test::Xvfb> xvfb;
   std::unique_ptr<WindowHost> window;
 };
@@ -258,6 +269,11 @@ TEST_F(CalibrationScenario, AReloadedRoomKeepsOneOfEachServiceAndAnchorsTheFigur
   for (long frame = 0; frame < static_cast<long>(2.0 / kFrame); ++frame) Frame();
   EXPECT_NEAR(waist->transform().position().z, CalibrationScene::kStartPoint.z - 1.0f, 0.1f);
   Headset::Instance().onRecentered.RemoveTarget(&recenters);
+    // The room base rotation the calibration stores goes to a folder of this test's own.
+    configDir = std::filesystem::temp_directory_path() /
+                fmt::format("castle-reach-calibration-{}", ::getpid());
+    std::filesystem::remove_all(configDir);
+    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
 }
 
 // The same run in a window on a private X server: the last frame, well after the
