@@ -71,9 +71,10 @@ class ScriptedDepthSensor : public DepthSensor {
     return frame;
   }
   void Deliver(NativeHandle handle) {
-    frame = std::make_shared<ScriptedFrame<DepthFrame>>(seat_.shared(), handle);
-    DisposeAfterDelivery<DepthFrame> guard{frame};
-    SignalOnUpdate(frame);
+    std::shared_ptr<DepthFrame> item = std::make_shared<ScriptedFrame<DepthFrame>>(seat_.shared(), handle);
+    frame = item;
+    DisposeAfterDelivery<DepthFrame> guard{item};
+    SignalOnUpdate(item);
   }
 
  private:
@@ -90,9 +91,10 @@ class ScriptedColorSensor : public ColorSensor {
   }
   ~ScriptedColorSensor() override { DisconnectOnDestruction(); }
   void Deliver(NativeHandle handle) {
-    frame = std::make_shared<ScriptedFrame<ColorFrame>>(seat_.shared(), handle);
-    DisposeAfterDelivery<ColorFrame> guard{frame};
-    SignalOnUpdate(frame);
+    std::shared_ptr<ColorFrame> item = std::make_shared<ScriptedFrame<ColorFrame>>(seat_.shared(), handle);
+    frame = item;
+    DisposeAfterDelivery<ColorFrame> guard{item};
+    SignalOnUpdate(item);
   }
   SCRIPTED_CONNECTION
 };
@@ -106,9 +108,10 @@ class ScriptedUserTracker : public UserTracker {
   ~ScriptedUserTracker() override { DisconnectOnDestruction(); }
   float GetProcessingTime() override { return 1.5f; }
   void Deliver(NativeHandle handle) {
-    frame = std::make_shared<ScriptedFrame<UserFrame>>(seat_.shared(), handle);
-    DisposeAfterDelivery<UserFrame> guard{frame};
-    SignalOnUpdate(frame);
+    std::shared_ptr<UserFrame> item = std::make_shared<ScriptedFrame<UserFrame>>(seat_.shared(), handle);
+    frame = item;
+    DisposeAfterDelivery<UserFrame> guard{item};
+    SignalOnUpdate(item);
   }
   void NewUser(int id) { SignalOnNewUser(id); }
   void LostUser(int id) { SignalOnLostUser(id); }
@@ -134,9 +137,10 @@ class ScriptedSkeletonTracker : public SkeletonTracker {
   void StopTracking(int userID) override { std::erase(tracked_, userID); }
   float GetProcessingTime() override { return 2.5f; }
   void Deliver(NativeHandle handle) {
-    skeletonData = std::make_shared<ScriptedSkeletonData>(seat_.shared(), handle);
-    DisposeAfterDelivery<SkeletonData> guard{skeletonData};
-    SignalOnSkeletonUpdate(skeletonData);
+    std::shared_ptr<SkeletonData> item = std::make_shared<ScriptedSkeletonData>(seat_.shared(), handle);
+    skeletonData = item;
+    DisposeAfterDelivery<SkeletonData> guard{item};
+    SignalOnSkeletonUpdate(item);
   }
   void NewUser(int id) { SignalOnNewUser(id); }
   void LostUser(int id) { SignalOnLostUser(id); }
@@ -157,9 +161,10 @@ class ScriptedHandTracker : public HandTracker {
   ~ScriptedHandTracker() override { DisconnectOnDestruction(); }
   float GetProcessingTime() override { return 0.5f; }
   void Deliver(NativeHandle handle) {
-    handTrackerData = std::make_shared<ScriptedHandTrackerData>(seat_.shared(), handle);
-    DisposeAfterDelivery<HandTrackerData> guard{handTrackerData};
-    SignalOnUpdate(handTrackerData);
+    std::shared_ptr<HandTrackerData> item = std::make_shared<ScriptedHandTrackerData>(seat_.shared(), handle);
+    handTrackerData = item;
+    DisposeAfterDelivery<HandTrackerData> guard{item};
+    SignalOnUpdate(item);
   }
   SCRIPTED_CONNECTION
 };
@@ -174,14 +179,16 @@ class ScriptedGestureRecognizer : public GestureRecognizer {
   float GetProcessingTime() override { return 0.25f; }
   void SetControlGesturesStatus(bool enabled) override { controlGestures_ = enabled; }
   void DeliverNewGestures(NativeHandle handle) {
-    gestureData = std::make_shared<ScriptedValueData<GestureData>>(seat_.shared(), handle);
-    DisposeAfterDelivery<GestureData> guard{gestureData};
-    SignalOnNewGestures(gestureData);
+    std::shared_ptr<GestureData> item = std::make_shared<ScriptedValueData<GestureData>>(seat_.shared(), handle);
+    gestureData = item;
+    DisposeAfterDelivery<GestureData> guard{item};
+    SignalOnNewGestures(item);
   }
   void DeliverUserStates(NativeHandle handle) {
-    userStateData = std::make_shared<ScriptedValueData<UserStateData>>(seat_.shared(), handle);
-    DisposeAfterDelivery<UserStateData> guard{userStateData};
-    SignalOnUsersStateChanged(userStateData);
+    std::shared_ptr<UserStateData> item = std::make_shared<ScriptedValueData<UserStateData>>(seat_.shared(), handle);
+    userStateData = item;
+    DisposeAfterDelivery<UserStateData> guard{item};
+    SignalOnUsersStateChanged(item);
   }
   void DeliverGestureStates(NativeHandle handle) {
     userGesturesStateData =
