@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
@@ -29,16 +30,17 @@ void RegisterAll(cr::SceneList& list) {
 namespace {
 
 // A headless run goes as fast as the processor allows, while the simulated sensor paces its
-// frames by the wall clock: unless told otherwise, it makes one frame per update instead.
+// frames by the wall clock: unless told otherwise, it follows the game's clock instead, each
+// update covering one frame time.
 void UseSteppedSensorWhenHeadless(const cr::AppOptions& options) {
   if (!options.headless || std::getenv("VELKORA_SIM_CONFIG") != nullptr ||
       std::getenv("VELKORA_SIM_CONFIG_TEXT") != nullptr) {
     return;
   }
-  ::setenv("VELKORA_SIM_CONFIG_TEXT", "Simulator.Mode=stepped", 0);
-  cr::Log(
-      "Headless: the simulated sensor makes one frame per update (1/30 s of its time; "
-      "--frame-time 0.0333 keeps it in step with the game)");
+  const std::string config =
+      fmt::format("Simulator.Mode=stepped\nSimulator.StepTime={}", options.frameTime);
+  ::setenv("VELKORA_SIM_CONFIG_TEXT", config.c_str(), 0);
+  cr::Log("Headless: the simulated sensor follows the game's clock (30 frames per second)");
 }
 
 // What the run did about calibration, for the log and the headless summary.

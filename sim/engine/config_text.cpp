@@ -17,6 +17,8 @@ int32_t Engine::Initialize(const char* config) {
     ReplaceLatest(k, nullptr);
   config_.clear();
   stepped_ = false;
+  stepTime_ = kDefaultStepTime;
+  steppedTime_ = 0;
   disconnected_ = false;
   runResult_ = 0;
   depthCreateResult_ = 0;

@@ -23,6 +23,16 @@ bool ParseFloat(const std::string& text, float& out) {
   return true;
 }
 
+bool ParseDouble(const std::string& text, double& out) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
 bool ParseInt(const std::string& text, int& out) {
   std::string t = Trim(text);
   if (t.empty()) return false;

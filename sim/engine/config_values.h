@@ -24,6 +24,7 @@ enum Code : int32_t {
 std::string Trim(const std::string& s);
 // Each parser accepts only a whole value (blanks around it aside) and answers false otherwise.
 bool ParseFloat(const std::string& text, float& out);
+bool ParseDouble(const std::string& text, double& out);
 bool ParseInt(const std::string& text, int& out);    // -1000000..1000000
 bool ParseBool(const std::string& text, bool& out);  // 1, true, on / 0, false, off
 // "a,b,c" with exactly n numbers.

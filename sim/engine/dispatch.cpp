@@ -1,5 +1,5 @@
-// Updates: when a new frame is due (stepped or paced by the wall clock), and the dispatch
-// of a frame's items and events to the registered callbacks.
+// Updates: when new frames are due (on the game's clock in stepped mode, on the wall clock
+// otherwise), and the dispatch of a frame's items and events to the registered callbacks.
 
 #include <algorithm>
 #include <chrono>
@@ -14,17 +14,26 @@ int32_t Engine::Update(Module* only, bool wait) {
   controller_.Deliver();
   if (!initialized_) return Fail(only, kModuleNotInitialized, "engine not initialised");
   if (!running_) return Fail(only, kModuleNotStarted, "engine not running");
+  if (stepped_) {
+    // The game's clock: this update covers stepTime_ of game time and makes every frame
+    // that falls due in it (none, one or several), each dispatched in turn.
+    steppedTime_ += stepTime_;
+    const double kEarly = 1e-6;  // seconds: sums of frame times fall a hair short
+    while (FrameTime(frame_ + 1) <= steppedTime_ + kEarly) {
+      ProduceFrame();
+      Dispatch(only);
+    }
+    return kOk;
+  }
   auto now = std::chrono::steady_clock::now();
   auto period = std::chrono::microseconds(1000000 / Sensor().fps);
-  if (!stepped_) {
-    if (now < nextFrame_) {
-      if (!wait) return kOk;  // no new frame yet
-      std::this_thread::sleep_until(nextFrame_);
-      now = std::chrono::steady_clock::now();
-    }
-    nextFrame_ += period;
-    if (now - nextFrame_ > std::chrono::milliseconds(250)) nextFrame_ = now + period;
+  if (now < nextFrame_) {
+    if (!wait) return kOk;  // no new frame yet
+    std::this_thread::sleep_until(nextFrame_);
+    now = std::chrono::steady_clock::now();
   }
+  nextFrame_ += period;
+  if (now - nextFrame_ > std::chrono::milliseconds(250)) nextFrame_ = now + period;
   ProduceFrame();
   Dispatch(only);
   return kOk;

@@ -47,6 +47,7 @@ int32_t Engine::Run() {
   if (runResult_ != kOk) return Fail(nullptr, runResult_, "simulated run failure");
   running_ = true;
   nextFrame_ = std::chrono::steady_clock::now() + std::chrono::microseconds(1000000 / Sensor().fps);
+  steppedTime_ = FrameTime(frame_);
   BuildFrameData();  // the first items, readable by polling before the first update
   // Nothing was dispatched yet: the people already in view are new to the first update.
   newUsers_.clear();

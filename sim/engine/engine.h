@@ -45,6 +45,8 @@ struct UserMemory {
 class Engine {
  public:
   static constexpr int kMaxPeople = 6;
+  // Stepped mode's update, in seconds of game time, unless Simulator.StepTime says otherwise.
+  static constexpr double kDefaultStepTime = 1.0 / 30.0;
 
   static Engine& Get();
   std::recursive_mutex& Lock() { return mutex_; }
@@ -115,6 +117,8 @@ class Engine {
  private:
   Engine();
   void ResetWorld();
+  // Seconds from the first frame to frame number n.
+  double FrameTime(uint64_t n) const { return static_cast<double>(n) / Sensor().fps; }
   void ProduceFrame();
   void BuildFrameData();
   void Dispatch(Module* only);
@@ -141,7 +145,12 @@ class Engine {
 
   sim::World world_;
   uint64_t frame_ = 0;
+  // Real-time mode: when the next frame is due on the wall clock.
   std::chrono::steady_clock::time_point nextFrame_{};
+  // Stepped mode: the game time one update covers, and the game time reached; a frame is
+  // made whenever that passes the time of the next frame.
+  double stepTime_ = kDefaultStepTime;
+  double steppedTime_ = 0;
 
   std::vector<std::unique_ptr<Module>> modules_;
   std::vector<Registration> registrations_;

@@ -24,10 +24,15 @@
 // keys can also be set at any time later through velkora_SetConfigValue.
 //
 // "Simulator." keys (values are text; a bad value gives code 3, an unknown key code 4):
-//   Simulator.Mode            stepped | realtime (default). Stepped: every update makes
-//                             exactly one new frame (1/30 s of simulated time). Realtime: at
-//                             most one frame per update, at 30 Hz of wall time;
-//                             velkora_WaitSyncUpdate sleeps until the next frame is due.
+//   Simulator.Mode            stepped | realtime (default). Stepped: the simulation follows
+//                             the caller's clock: every update advances it by
+//                             Simulator.StepTime and makes the frames that fall due in that
+//                             time (30 per second of it, each stamped with its own time; none,
+//                             one or several per update). Realtime: at most one frame per
+//                             update, at 30 Hz of wall time; velkora_WaitSyncUpdate sleeps
+//                             until the next frame is due.
+//   Simulator.StepTime        0.001..1: seconds of simulated time one stepped update covers,
+//                             the caller's frame time (default 1/30: one frame per update).
 //   Simulator.People          0..6: replaces everybody by that many default people
 //                             (ids 1..n, standing in view in rows of three, 2500 mm and
 //                             3500 mm away).

@@ -34,12 +34,21 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
   float f = 0;
   int i = 0;
   if (key == "Mode") {
-    if (value == "stepped")
+    if (value == "stepped") {
+      if (!stepped_) steppedTime_ = FrameTime(frame_);  // the game clock starts at this frame
       stepped_ = true;
-    else if (value == "realtime")
+    } else if (value == "realtime") {
       stepped_ = false;
-    else
+    } else {
       return bad("expected stepped or realtime");
+    }
+    return kOk;
+  }
+  if (key == "StepTime") {
+    double seconds = 0;
+    if (!ParseDouble(value, seconds) || seconds < 0.001 || seconds > 1.0)
+      return bad("expected 0.001 to 1 seconds");
+    stepTime_ = seconds;
     return kOk;
   }
   if (key == "People") {

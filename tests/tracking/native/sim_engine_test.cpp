@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -477,6 +478,29 @@ TEST_F(SimEngineTest, LiveHandTargetsAndGripDriveTheHand) {
   EXPECT_LT(skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real.y,
             shoulder.y - 400.0f);
   EXPECT_FALSE(hands->GetHandTrackerData()->GetUserHandsByID(1)->RightHand()->click);
+}
+
+TEST_F(SimEngineTest, SteppedModeFollowsTheGameClockAtAnyFrameTime) {
+  // Two seconds of game time in updates of the game's frame time: 60 sensor frames, each
+  // stamped with its own time, and the simulated person two seconds further.
+  for (const double frameTime : {1.0 / 200, 1.0 / 144, 1.0 / 60, 1.0 / 30, 1.0 / 7, 1.0 / 3}) {
+    Start(fmt::format("Simulator.Mode=stepped\nSimulator.StepTime={}\n", frameTime));
+    auto skeletons = SkeletonTracker::Create();
+    std::vector<uint64_t> timestamps;
+    skeletons->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
+        this, [&](const std::shared_ptr<SkeletonData>& data) {
+          timestamps.push_back(data->Timestamp());
+        });
+    Velkora::Run();
+    const int updates = static_cast<int>(std::lround(2.0 / frameTime));
+    Steps(updates);
+    std::vector<uint64_t> expected;
+    for (uint64_t n = 1; n <= 60; ++n) expected.push_back(n * 1000000 / 30);
+    EXPECT_EQ(timestamps, expected) << "frame time " << frameTime;
+    EXPECT_NEAR(std::stod(Velkora::GetConfigValue("Simulator.Time")), 2.0, 1e-3);
+    skeletons.reset();
+    Velkora::Release();
+  }
 }
 
 TEST_F(SimEngineTest, RealTimeModeMakesAtMostOneFramePerUpdate) {
