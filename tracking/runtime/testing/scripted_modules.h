@@ -71,7 +71,8 @@ class ScriptedDepthSensor : public DepthSensor {
     return frame;
   }
   void Deliver(NativeHandle handle) {
-    std::shared_ptr<DepthFrame> item = std::make_shared<ScriptedFrame<DepthFrame>>(seat_.shared(), handle);
+    std::shared_ptr<DepthFrame> item =
+        std::make_shared<ScriptedFrame<DepthFrame>>(seat_.shared(), handle);
     frame = item;
     DisposeAfterDelivery<DepthFrame> guard{item};
     SignalOnUpdate(item);
@@ -91,7 +92,8 @@ class ScriptedColorSensor : public ColorSensor {
   }
   ~ScriptedColorSensor() override { DisconnectOnDestruction(); }
   void Deliver(NativeHandle handle) {
-    std::shared_ptr<ColorFrame> item = std::make_shared<ScriptedFrame<ColorFrame>>(seat_.shared(), handle);
+    std::shared_ptr<ColorFrame> item =
+        std::make_shared<ScriptedFrame<ColorFrame>>(seat_.shared(), handle);
     frame = item;
     DisposeAfterDelivery<ColorFrame> guard{item};
     SignalOnUpdate(item);
@@ -108,7 +110,8 @@ class ScriptedUserTracker : public UserTracker {
   ~ScriptedUserTracker() override { DisconnectOnDestruction(); }
   float GetProcessingTime() override { return 1.5f; }
   void Deliver(NativeHandle handle) {
-    std::shared_ptr<UserFrame> item = std::make_shared<ScriptedFrame<UserFrame>>(seat_.shared(), handle);
+    std::shared_ptr<UserFrame> item =
+        std::make_shared<ScriptedFrame<UserFrame>>(seat_.shared(), handle);
     frame = item;
     DisposeAfterDelivery<UserFrame> guard{item};
     SignalOnUpdate(item);
@@ -137,7 +140,8 @@ class ScriptedSkeletonTracker : public SkeletonTracker {
   void StopTracking(int userID) override { std::erase(tracked_, userID); }
   float GetProcessingTime() override { return 2.5f; }
   void Deliver(NativeHandle handle) {
-    std::shared_ptr<SkeletonData> item = std::make_shared<ScriptedSkeletonData>(seat_.shared(), handle);
+    std::shared_ptr<SkeletonData> item =
+        std::make_shared<ScriptedSkeletonData>(seat_.shared(), handle);
     skeletonData = item;
     DisposeAfterDelivery<SkeletonData> guard{item};
     SignalOnSkeletonUpdate(item);
@@ -161,7 +165,8 @@ class ScriptedHandTracker : public HandTracker {
   ~ScriptedHandTracker() override { DisconnectOnDestruction(); }
   float GetProcessingTime() override { return 0.5f; }
   void Deliver(NativeHandle handle) {
-    std::shared_ptr<HandTrackerData> item = std::make_shared<ScriptedHandTrackerData>(seat_.shared(), handle);
+    std::shared_ptr<HandTrackerData> item =
+        std::make_shared<ScriptedHandTrackerData>(seat_.shared(), handle);
     handTrackerData = item;
     DisposeAfterDelivery<HandTrackerData> guard{item};
     SignalOnUpdate(item);
@@ -179,13 +184,15 @@ class ScriptedGestureRecognizer : public GestureRecognizer {
   float GetProcessingTime() override { return 0.25f; }
   void SetControlGesturesStatus(bool enabled) override { controlGestures_ = enabled; }
   void DeliverNewGestures(NativeHandle handle) {
-    std::shared_ptr<GestureData> item = std::make_shared<ScriptedValueData<GestureData>>(seat_.shared(), handle);
+    std::shared_ptr<GestureData> item =
+        std::make_shared<ScriptedValueData<GestureData>>(seat_.shared(), handle);
     gestureData = item;
     DisposeAfterDelivery<GestureData> guard{item};
     SignalOnNewGestures(item);
   }
   void DeliverUserStates(NativeHandle handle) {
-    std::shared_ptr<UserStateData> item = std::make_shared<ScriptedValueData<UserStateData>>(seat_.shared(), handle);
+    std::shared_ptr<UserStateData> item =
+        std::make_shared<ScriptedValueData<UserStateData>>(seat_.shared(), handle);
     userStateData = item;
     DisposeAfterDelivery<UserStateData> guard{item};
     SignalOnUsersStateChanged(item);
