@@ -2,6 +2,8 @@
 // library to app/castle-reach/CMakeLists.txt.
 #include "app/castle-reach/modules.h"
 
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <string>
@@ -21,16 +23,15 @@ namespace cr::app {
 namespace {
 
 // A headless run goes as fast as the processor allows, while the simulated sensor paces its
-// frames by the wall clock: unless told otherwise, it makes one frame per update instead.
-// Returns the engine settings that say so, or nothing.
+// frames by the wall clock: unless told otherwise, it follows the game's clock instead, each
+// update covering one frame time. Returns the engine settings that say so, or nothing.
 std::string SteppedSensorWhenHeadless(const AppOptions& options) {
   if (!options.headless || std::getenv("VELKORA_SIM_CONFIG") != nullptr ||
       std::getenv("VELKORA_SIM_CONFIG_TEXT") != nullptr) {
     return {};
   }
-  Log("Headless: the simulated sensor makes one frame per update (1/30 s of its time; "
-      "--frame-time 0.0333 keeps it in step with the game)");
-  return "Simulator.Mode=stepped";
+  Log("Headless: the simulated sensor follows the game's clock (30 frames per second)");
+  return fmt::format("Simulator.Mode=stepped\nSimulator.StepTime={}", options.frameTime);
 }
 
 // The tracking start-up's stand-in answers and the native tracking engine the scenes'

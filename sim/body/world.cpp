@@ -33,8 +33,9 @@ constexpr Bgr kFloorB{80, 85, 90};
 
 glm::mat3 RotationX(float radians) {
   float c = std::cos(radians), s = std::sin(radians);
-  // Columns: images of X, Y, Z. Positive angles turn +Z towards -Y (the sensor looks down).
-  return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, -s), glm::vec3(0, s, c));
+  // Columns: images of X, Y, Z. Positive angles turn +Z towards -Y (the sensor looks down)
+  // and +Y towards +Z.
+  return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
 }
 
 // Distance along the unit ray (from the origin) to a capsule's surface, or -1.

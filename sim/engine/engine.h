@@ -1,14 +1,19 @@
 #pragma once
-// The simulated tracking engine behind the C entry points of velkora_api.h.
+// The simulated tracking engine behind the C entry points of exports.h.
 //
 // One Engine per process. Every entry point takes its lock (recursive, because callbacks
 // re-enter the engine) and runs on the caller's thread; callbacks fire only inside
 // Update / SyncUpdate / WaitSyncUpdate.
+//
+// Its work is spread over files named for their jobs: engine.cpp (life cycle, errors,
+// instances), config_text.cpp (config lines and keys), simulator_settings.cpp (the
+// "Simulator." keys), module_registry.cpp (modules, callbacks, data references, counters),
+// frame_building.cpp (one sensor frame's items), dispatch.cpp (updates: pacing and
+// callbacks), with the controller and the cookies in classes of their own.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,135 +24,12 @@
 #include <vector>
 
 #include "sim/body/body.h"
-#include "sim/engine/velkora_api.h"
+#include "sim/engine/config_values.h"
+#include "sim/engine/controller.h"
+#include "sim/engine/cookies.h"
+#include "sim/engine/data_items.h"
 
 namespace velkorasim {
-
-enum Code : int32_t {
-  kOk = 0,
-  kException = 1,
-  kTerminate = 2,
-  kBadConfigValue = 3,
-  kConfigNotFound = 4,
-  kModuleNotFound = 5,
-  kModuleNotInitialized = 7,
-  kModuleNotStarted = 8,
-};
-
-enum class ModuleKind { Depth, Color, User, Skeleton, Hand, Gesture };
-enum class DataKind {
-  Depth,
-  Color,
-  User,
-  Skeleton,
-  Hand,
-  Gestures,
-  StateChanges,
-  GestureStates,
-  Issues
-};
-constexpr int kDataKinds = 9;
-
-// Which callback a registration is.
-enum class CallbackKind {
-  DepthUpdate,
-  ColorUpdate,
-  UserUpdate,
-  UserNew,
-  UserLost,
-  SkeletonUpdate,
-  SkeletonNew,
-  SkeletonLost,
-  HandUpdate,
-  NewGestures,
-  StateChanges,
-  GestureStates,
-  Issues,
-};
-
-struct DataItem {
-  explicit DataItem(DataKind k);
-  virtual ~DataItem();
-  DataItem(const DataItem&) = delete;
-  DataItem& operator=(const DataItem&) = delete;
-  DataKind kind;
-  int refs = 1;
-  uint64_t timestamp = 0;
-  uint64_t frameId = 0;
-};
-
-struct FrameItem : DataItem {
-  using DataItem::DataItem;
-  int rows = 0, cols = 0;
-};
-struct DepthItem : FrameItem {
-  DepthItem() : FrameItem(DataKind::Depth) {}
-  std::vector<uint16_t> pixels;
-};
-struct ColorItem : FrameItem {
-  ColorItem() : FrameItem(DataKind::Color) {}
-  std::vector<velkora_Color3> pixels;
-};
-struct UserItem : FrameItem {
-  UserItem() : FrameItem(DataKind::User) {}
-  std::vector<uint16_t> labels;
-  std::vector<velkora_User> users;
-  velkora_Vector3 floor{}, floorNormal{};
-};
-struct SkeletonItem : DataItem {
-  SkeletonItem() : DataItem(DataKind::Skeleton) {}
-  struct Entry {
-    int32_t id;
-    std::array<velkora_Joint, 25> joints;
-  };
-  std::vector<Entry> skeletons;
-};
-struct HandItem : DataItem {
-  HandItem() : DataItem(DataKind::Hand) {}
-  struct Entry {
-    int32_t userId;
-    velkora_HandContent left, right;
-  };
-  std::vector<Entry> users;
-};
-struct GestureItem : DataItem {
-  GestureItem() : DataItem(DataKind::Gestures) {}
-  std::vector<velkora_Gesture> gestures;
-};
-struct StateChangeItem : DataItem {
-  StateChangeItem() : DataItem(DataKind::StateChanges) {}
-  std::vector<velkora_UserState> changes;
-};
-struct GestureStateItem : DataItem {
-  GestureStateItem() : DataItem(DataKind::GestureStates) {}
-  struct Entry {
-    velkora_UserState state;
-    std::vector<velkora_GestureState> states;
-  };
-  std::vector<Entry> users;
-};
-struct IssueItem : DataItem {
-  IssueItem() : DataItem(DataKind::Issues) {}
-  struct Entry {
-    bool occluded, left, right, top;
-  };
-  std::map<int32_t, Entry> users;
-  std::optional<std::string> sensorIssue;
-};
-
-struct Module {
-  ModuleKind kind;
-  std::string lastError;
-  int32_t lastCode = 0;
-  float processingMs = 0;
-};
-
-struct Registration {
-  velkora_connection id;
-  Module* module;  // null for the issue callback
-  CallbackKind kind;
-  void* function;  // one of the callback pointer types, by kind
-};
 
 // Per-user memory of the recognisers.
 struct UserMemory {
@@ -162,6 +44,10 @@ struct UserMemory {
 
 class Engine {
  public:
+  static constexpr int kMaxPeople = 6;
+  // Stepped mode's update, in seconds of game time, unless Simulator.StepTime says otherwise.
+  static constexpr double kDefaultStepTime = 1.0 / 30.0;
+
   static Engine& Get();
   std::recursive_mutex& Lock() { return mutex_; }
 
@@ -177,18 +63,17 @@ class Engine {
   int32_t ExceptionType(Module* module);
 
   // Modules.
-  int32_t Create(ModuleKind kind, velkora_module* out);
+  int32_t Create(ModuleKind kind, ModulePtr* out);
   void Destroy(Module* module, ModuleKind kind);
-  Module* FindModule(velkora_module handle, ModuleKind kind);
-  Module* FindAny(velkora_module handle);
-  velkora_connection Connect(velkora_module module, ModuleKind kind, CallbackKind callback,
-                             void* fn);
-  void Disconnect(velkora_module module, CallbackKind callback, velkora_connection id);
-  velkora_data Latest(velkora_module module, ModuleKind kind, DataKind data);
+  Module* FindModule(ModulePtr handle, ModuleKind kind);
+  Module* FindAny(ModulePtr handle);
+  Connection Connect(ModulePtr module, ModuleKind kind, CallbackKind callback, void* fn);
+  void Disconnect(ModulePtr module, CallbackKind callback, Connection id);
+  DataPtr Latest(ModulePtr module, ModuleKind kind, DataKind data);
 
   // Data.
   template <class T>
-  T* Find(velkora_data handle, DataKind kind) {
+  T* Find(DataPtr handle, DataKind kind) {
     auto* item = static_cast<DataItem*>(handle);
     if (!handle || !live_.count(item) || item->kind != kind) {
       ++counters_["badHandleCalls"];
@@ -196,8 +81,8 @@ class Engine {
     }
     return static_cast<T*>(item);
   }
-  void AddRef(velkora_data handle, DataKind kind);
-  void ReleaseRef(velkora_data handle, DataKind kind);
+  void AddRef(DataPtr handle, DataKind kind);
+  void ReleaseRef(DataPtr handle, DataKind kind);
   void Track(DataItem* item) { live_.insert(item); }
   void Untrack(DataItem* item) { live_.erase(item); }
 
@@ -214,13 +99,16 @@ class Engine {
   bool gestureControl = true;
 
   // Controller.
-  void SetButtonCallback(velkora_ButtonCallback cb) { buttonCallback_ = cb; }
-  void SetCalibrationCallback(velkora_ControllerCalibrationCallback cb) {
-    calibrationCallback_ = cb;
+  void SetButtonCallback(ButtonCallback cb) { controller_.SetButtonCallback(cb); }
+  void SetCalibrationCallback(ControllerCalibrationCallback cb) {
+    controller_.SetCalibrationCallback(cb);
   }
-  void StartScanning();
-  void Stick(float* x, float* y) const;
-  void Recenter(int32_t userId, float angle, float yaw);
+  void StartScanning() { controller_.StartScanning(); }
+  void Stick(float* x, float* y) const { controller_.Stick(x, y); }
+  void Recenter(int32_t userId, float angle, float yaw) {
+    controller_.Recenter(userId, angle, yaw);
+    ++counters_["recenterCalls"];
+  }
 
   // Counters.
   int64_t Counter(const std::string& name);
@@ -229,17 +117,17 @@ class Engine {
  private:
   Engine();
   void ResetWorld();
+  // Seconds from the first frame to frame number n.
+  double FrameTime(uint64_t n) const { return static_cast<double>(n) / Sensor().fps; }
   void ProduceFrame();
   void BuildFrameData();
   void Dispatch(Module* only);
-  void DeliverController();
   void ReplaceLatest(DataKind kind, DataItem* item);
   bool HasModule(ModuleKind kind) const;
   int32_t Fail(Module* module, int32_t code, std::string text);
   int32_t SetSimulator(const std::string& key, const std::string& value);
+  int32_t SetPerson(const std::string& key, const std::string& value);
   std::optional<std::string> ReadSimulator(const std::string& key) const;
-  void LoadCookies();
-  bool SaveCookies(std::string& error);
 
   template <class Fn>
   void Fire(CallbackKind kind, Module* only, Fn&& call);
@@ -248,6 +136,7 @@ class Engine {
   bool initialized_ = false;
   bool running_ = false;
   bool stepped_ = false;
+  bool dispatching_ = false;
   bool disconnected_ = false;
   int32_t runResult_ = 0;
   int32_t depthCreateResult_ = 0;
@@ -256,11 +145,16 @@ class Engine {
 
   sim::World world_;
   uint64_t frame_ = 0;
+  // Real-time mode: when the next frame is due on the wall clock.
   std::chrono::steady_clock::time_point nextFrame_{};
+  // Stepped mode: the game time one update covers, and the game time reached; a frame is
+  // made whenever that passes the time of the next frame.
+  double stepTime_ = kDefaultStepTime;
+  double steppedTime_ = 0;
 
   std::vector<std::unique_ptr<Module>> modules_;
   std::vector<Registration> registrations_;
-  velkora_connection nextConnection_ = 1;
+  Connection nextConnection_ = 1;
   std::unordered_set<DataItem*> live_;
   std::array<DataItem*, kDataKinds> latest_{};
   // What this frame brought besides the items.
@@ -270,24 +164,9 @@ class Engine {
   std::set<int32_t> tracked_;
 
   std::map<std::string, std::string> config_;
-  std::map<std::string, std::string> cookies_;
-  bool cookiesLoaded_ = false;
+  CookieStore cookies_;
   std::map<std::string, int64_t> counters_;
-
-  // Simulated controller.
-  velkora_ButtonCallback buttonCallback_ = nullptr;
-  velkora_ControllerCalibrationCallback calibrationCallback_ = nullptr;
-  std::deque<std::pair<int32_t, int32_t>> buttonQueue_;
-  std::deque<std::pair<int32_t, float>> calibrationQueue_;
-  bool controllerPresent_ = true;
-  int32_t controllerHand_ = 2;
-  int calibrationStep_ = -1;  // -1: not calibrating; 0..10 steps of 10 %
-  float stickX_ = 0, stickY_ = 0;
-  std::string lastRecenter_;
+  SimulatedController controller_;
 };
-
-// Folder for the persisted "Cookies." values: $CASTLE_REACH_CONFIG_DIR, else
-// $XDG_CONFIG_HOME/castle-reach, else $HOME/.config/castle-reach.
-std::string ConfigFolder();
 
 }  // namespace velkorasim

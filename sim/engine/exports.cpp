@@ -1,4 +1,8 @@
 // The exported C entry points of libvelkora.so: each takes the engine lock and forwards.
+// Their declarations in exports.h come from the engine interface's own list, so a
+// signature that differs from it fails to compile.
+
+#include "sim/engine/exports.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,6 +10,7 @@
 
 #include "sim/engine/engine.h"
 
+using namespace velkora::native;  // the records and handle types of the entry points
 using velkorasim::CallbackKind;
 using velkorasim::DataKind;
 using velkorasim::Engine;
@@ -20,7 +25,7 @@ struct Locked {
 };
 
 template <class T>
-T* Item(velkora_data d, DataKind k) {
+T* Item(DataPtr d, DataKind k) {
   return Engine::Get().Find<T>(d, k);
 }
 
@@ -55,13 +60,13 @@ int32_t velkora_Update(void) {
   return l.e.Update(nullptr, false);
 }
 
-int32_t velkora_SyncUpdate(velkora_module module) {
+int32_t velkora_SyncUpdate(ModulePtr module) {
   Locked l;
   velkorasim::Module* m = l.e.FindAny(module);
   if (!m) return velkorasim::kModuleNotFound;
   return l.e.Update(m, false);
 }
-int32_t velkora_WaitSyncUpdate(velkora_module module) {
+int32_t velkora_WaitSyncUpdate(ModulePtr module) {
   Locked l;
   velkorasim::Module* m = l.e.FindAny(module);
   if (!m) return velkorasim::kModuleNotFound;
@@ -75,22 +80,22 @@ int32_t velkora_GetInstancesJson(char* buffer, int32_t bufferSize) {
   Locked l;
   return l.e.InstancesJson(buffer, bufferSize);
 }
-void velkora_GetExceptionMessage(velkora_module module, char* buffer, int32_t bufferSize) {
+void velkora_GetExceptionMessage(ModulePtr module, char* buffer, int32_t bufferSize) {
   Locked l;
   velkorasim::Module* m = module ? l.e.FindAny(module) : nullptr;
   l.e.ExceptionMessage(m, buffer, bufferSize);
 }
-int32_t velkora_GetExceptionType(velkora_module module) {
+int32_t velkora_GetExceptionType(ModulePtr module) {
   Locked l;
   velkorasim::Module* m = module ? l.e.FindAny(module) : nullptr;
   return l.e.ExceptionType(m);
 }
-velkora_connection velkora_OnIssueTrackerUpdate(velkora_DataCallback callback) {
+Connection velkora_OnIssueTrackerUpdate(DataCallback callback) {
   Locked l;
   return l.e.Connect(nullptr, ModuleKind::Depth, CallbackKind::Issues,
                      reinterpret_cast<void*>(callback));
 }
-void velkora_OnIssueTrackerUpdateDisconnect(velkora_connection connection) {
+void velkora_OnIssueTrackerUpdateDisconnect(Connection connection) {
   Locked l;
   l.e.Disconnect(nullptr, CallbackKind::Issues, connection);
 }
@@ -98,11 +103,11 @@ void velkora_OnIssueTrackerUpdateDisconnect(velkora_connection connection) {
 // Module families ------------------------------------------------------------------------
 
 #define MODULE_FAMILY(Kind, CreateName, DestroyName)                         \
-  int32_t velkora_##CreateName(velkora_module* out) {                        \
+  int32_t velkora_##CreateName(ModulePtr* out) {                             \
     Locked l;                                                                \
     return l.e.Create(ModuleKind::Kind, out);                                \
   }                                                                          \
-  void velkora_##DestroyName(velkora_module module) {                        \
+  void velkora_##DestroyName(ModulePtr module) {                             \
     Locked l;                                                                \
     l.e.Destroy(static_cast<velkorasim::Module*>(module), ModuleKind::Kind); \
   }
@@ -114,69 +119,61 @@ MODULE_FAMILY(Hand, CreateHandTracker, DestroyHandTracker)
 MODULE_FAMILY(Gesture, CreateGestureRecognizer, DestroyGestureRecognizer)
 #undef MODULE_FAMILY
 
-#define CALLBACK_PAIR(Kind, Callback, Type, On, OnDisconnect)                         \
-  velkora_connection velkora_##On(velkora_module module, Type cb) {                   \
-    Locked l;                                                                         \
-    return l.e.Connect(module, ModuleKind::Kind, CallbackKind::Callback,              \
-                       reinterpret_cast<void*>(cb));                                  \
-  }                                                                                   \
-  void velkora_##OnDisconnect(velkora_module module, velkora_connection connection) { \
-    Locked l;                                                                         \
-    l.e.Disconnect(module, CallbackKind::Callback, connection);                       \
+#define CALLBACK_PAIR(Kind, Callback, Type, On, OnDisconnect)            \
+  Connection velkora_##On(ModulePtr module, Type cb) {                   \
+    Locked l;                                                            \
+    return l.e.Connect(module, ModuleKind::Kind, CallbackKind::Callback, \
+                       reinterpret_cast<void*>(cb));                     \
+  }                                                                      \
+  void velkora_##OnDisconnect(ModulePtr module, Connection connection) { \
+    Locked l;                                                            \
+    l.e.Disconnect(module, CallbackKind::Callback, connection);          \
   }
-CALLBACK_PAIR(Depth, DepthUpdate, velkora_DataCallback, OnDepthSensorUpdate,
-              OnDepthSensorUpdateDisconnect)
-CALLBACK_PAIR(Color, ColorUpdate, velkora_DataCallback, OnColorSensorUpdate,
-              OnColorSensorUpdateDisconnect)
-CALLBACK_PAIR(User, UserUpdate, velkora_DataCallback, OnUserTrackerUpdate,
-              OnUserTrackerUpdateDisconnect)
-CALLBACK_PAIR(User, UserNew, velkora_UserCallback, UserTrackerOnNewUser,
-              UserTrackerOnNewUserDisconnect)
-CALLBACK_PAIR(User, UserLost, velkora_UserCallback, UserTrackerOnLostUser,
-              UserTrackerOnLostUserDisconnect)
-CALLBACK_PAIR(Skeleton, SkeletonUpdate, velkora_DataCallback, OnSkeletonUpdate,
-              OnSkeletonUpdateDisconnect)
-CALLBACK_PAIR(Skeleton, SkeletonNew, velkora_ModuleUserCallback, OnNewUser, OnNewUserDisconnect)
-CALLBACK_PAIR(Skeleton, SkeletonLost, velkora_ModuleUserCallback, OnLostUser, OnLostUserDisconnect)
-CALLBACK_PAIR(Hand, HandUpdate, velkora_DataCallback, OnHandTrackerUpdate,
-              OnHandTrackerUpdateDisconnect)
-CALLBACK_PAIR(Gesture, NewGestures, velkora_DataCallback, OnNewGestures, OnNewGesturesDisconnect)
-CALLBACK_PAIR(Gesture, StateChanges, velkora_DataCallback, OnUsersStateChanged,
+CALLBACK_PAIR(Depth, DepthUpdate, DataCallback, OnDepthSensorUpdate, OnDepthSensorUpdateDisconnect)
+CALLBACK_PAIR(Color, ColorUpdate, DataCallback, OnColorSensorUpdate, OnColorSensorUpdateDisconnect)
+CALLBACK_PAIR(User, UserUpdate, DataCallback, OnUserTrackerUpdate, OnUserTrackerUpdateDisconnect)
+CALLBACK_PAIR(User, UserNew, UserCallback, UserTrackerOnNewUser, UserTrackerOnNewUserDisconnect)
+CALLBACK_PAIR(User, UserLost, UserCallback, UserTrackerOnLostUser, UserTrackerOnLostUserDisconnect)
+CALLBACK_PAIR(Skeleton, SkeletonUpdate, DataCallback, OnSkeletonUpdate, OnSkeletonUpdateDisconnect)
+CALLBACK_PAIR(Skeleton, SkeletonNew, ModuleUserCallback, OnNewUser, OnNewUserDisconnect)
+CALLBACK_PAIR(Skeleton, SkeletonLost, ModuleUserCallback, OnLostUser, OnLostUserDisconnect)
+CALLBACK_PAIR(Hand, HandUpdate, DataCallback, OnHandTrackerUpdate, OnHandTrackerUpdateDisconnect)
+CALLBACK_PAIR(Gesture, NewGestures, DataCallback, OnNewGestures, OnNewGesturesDisconnect)
+CALLBACK_PAIR(Gesture, StateChanges, DataCallback, OnUsersStateChanged,
               OnUsersStateChangedDisconnect)
-CALLBACK_PAIR(Gesture, GestureStates, velkora_DataCallback, OnGesturesUpdate,
-              OnGesturesUpdateDisconnect)
+CALLBACK_PAIR(Gesture, GestureStates, DataCallback, OnGesturesUpdate, OnGesturesUpdateDisconnect)
 #undef CALLBACK_PAIR
 
-velkora_data velkora_GetDepthSensorData(velkora_module m) {
+DataPtr velkora_GetDepthSensorData(ModulePtr m) {
   Locked l;
   return l.e.Latest(m, ModuleKind::Depth, DataKind::Depth);
 }
-velkora_data velkora_GetColorSensorData(velkora_module m) {
+DataPtr velkora_GetColorSensorData(ModulePtr m) {
   Locked l;
   return l.e.Latest(m, ModuleKind::Color, DataKind::Color);
 }
-velkora_data velkora_GetUserTrackerData(velkora_module m) {
+DataPtr velkora_GetUserTrackerData(ModulePtr m) {
   Locked l;
   return l.e.Latest(m, ModuleKind::User, DataKind::User);
 }
-velkora_data velkora_GetSkeletonTrackerData(velkora_module m) {
+DataPtr velkora_GetSkeletonTrackerData(ModulePtr m) {
   Locked l;
   return l.e.Latest(m, ModuleKind::Skeleton, DataKind::Skeleton);
 }
-void velkora_ReceiveInnerHandTrackerData(velkora_module m, velkora_data* out) {
+void velkora_ReceiveInnerHandTrackerData(ModulePtr m, DataPtr* out) {
   Locked l;
-  velkora_data d = l.e.Latest(m, ModuleKind::Hand, DataKind::Hand);
+  DataPtr d = l.e.Latest(m, ModuleKind::Hand, DataKind::Hand);
   if (out) *out = d;
 }
 
-#define REFS(Kind, ReleaseName, AddName)       \
-  void velkora_##ReleaseName(velkora_data d) { \
-    Locked l;                                  \
-    l.e.ReleaseRef(d, DataKind::Kind);         \
-  }                                            \
-  void velkora_##AddName(velkora_data d) {     \
-    Locked l;                                  \
-    l.e.AddRef(d, DataKind::Kind);             \
+#define REFS(Kind, ReleaseName, AddName)  \
+  void velkora_##ReleaseName(DataPtr d) { \
+    Locked l;                             \
+    l.e.ReleaseRef(d, DataKind::Kind);    \
+  }                                       \
+  void velkora_##AddName(DataPtr d) {     \
+    Locked l;                             \
+    l.e.AddRef(d, DataKind::Kind);        \
   }
 REFS(Depth, DestroyDepthSensorData, AddDepthSensorDataRef)
 REFS(Color, DestroyColorSensorData, AddColorSensorDataRef)
@@ -190,7 +187,7 @@ REFS(Issues, DestroyIssueTrackerData, AddIssueTrackerDataRef)
 #undef REFS
 
 #define PROCESSING(Kind, Name)                                     \
-  float velkora_##Name(velkora_module m) {                         \
+  float velkora_##Name(ModulePtr m) {                              \
     Locked l;                                                      \
     velkorasim::Module* mod = l.e.FindModule(m, ModuleKind::Kind); \
     return mod ? mod->processingMs : 0.0f;                         \
@@ -203,58 +200,58 @@ PROCESSING(Gesture, GetGestureRecognizerProcessingTime)
 
 // Frames ---------------------------------------------------------------------------------
 
-#define FRAME(Kind, Item, Field, Pixel, Zero)                                 \
-  int32_t velkora_Get##Kind##FrameRows(velkora_data d) {                      \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    return f ? f->rows : 0;                                                   \
-  }                                                                           \
-  int32_t velkora_Get##Kind##FrameCols(velkora_data d) {                      \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    return f ? f->cols : 0;                                                   \
-  }                                                                           \
-  uint64_t velkora_Get##Kind##FrameID(velkora_data d) {                       \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    return f ? f->frameId : 0;                                                \
-  }                                                                           \
-  uint64_t velkora_Get##Kind##FrameTimestamp(velkora_data d) {                \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    return f ? f->timestamp : 0;                                              \
-  }                                                                           \
-  void* velkora_Get##Kind##FrameData(velkora_data d) {                        \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    return f ? static_cast<void*>(f->Field.data()) : nullptr;                 \
-  }                                                                           \
-  Pixel velkora_Get##Kind##FrameValueAtIndex(velkora_data d, int32_t i) {     \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    if (!f || !InRange(i, f->Field.size())) return Zero;                      \
-    return f->Field[static_cast<size_t>(i)];                                  \
-  }                                                                           \
-  Pixel velkora_Get##Kind##FrameValue(velkora_data d, int32_t x, int32_t y) { \
-    Locked l;                                                                 \
-    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                     \
-    if (!f || !InRange(x, static_cast<size_t>(f->cols)) ||                    \
-        !InRange(y, static_cast<size_t>(f->rows)))                            \
-      return Zero;                                                            \
-    return f->Field[static_cast<size_t>(y) * f->cols + x];                    \
+#define FRAME(Kind, Item, Field, Pixel, Zero)                            \
+  int32_t velkora_Get##Kind##FrameRows(DataPtr d) {                      \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    return f ? f->rows : 0;                                              \
+  }                                                                      \
+  int32_t velkora_Get##Kind##FrameCols(DataPtr d) {                      \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    return f ? f->cols : 0;                                              \
+  }                                                                      \
+  uint64_t velkora_Get##Kind##FrameID(DataPtr d) {                       \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    return f ? f->frameId : 0;                                           \
+  }                                                                      \
+  uint64_t velkora_Get##Kind##FrameTimestamp(DataPtr d) {                \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    return f ? f->timestamp : 0;                                         \
+  }                                                                      \
+  void* velkora_Get##Kind##FrameData(DataPtr d) {                        \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    return f ? static_cast<void*>(f->Field.data()) : nullptr;            \
+  }                                                                      \
+  Pixel velkora_Get##Kind##FrameValueAtIndex(DataPtr d, int32_t i) {     \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    if (!f || !InRange(i, f->Field.size())) return Zero;                 \
+    return f->Field[static_cast<size_t>(i)];                             \
+  }                                                                      \
+  Pixel velkora_Get##Kind##FrameValue(DataPtr d, int32_t x, int32_t y) { \
+    Locked l;                                                            \
+    auto* f = Item_<velkorasim::Item>(d, DataKind::Kind);                \
+    if (!f || !InRange(x, static_cast<size_t>(f->cols)) ||               \
+        !InRange(y, static_cast<size_t>(f->rows)))                       \
+      return Zero;                                                       \
+    return f->Field[static_cast<size_t>(y) * f->cols + x];               \
   }
 #define Item_ Item
 FRAME(Depth, DepthItem, pixels, uint16_t, 0)
-FRAME(Color, ColorItem, pixels, velkora_Color3, (velkora_Color3{0, 0, 0}))
+FRAME(Color, ColorItem, pixels, velkora::Color3, (velkora::Color3{}))
 FRAME(User, UserItem, labels, uint16_t, 0)
 #undef Item_
 #undef FRAME
 
-void* velkora_GetRgbFrameData(velkora_data d) { return velkora_GetColorFrameData(d); }
+void* velkora_GetRgbFrameData(DataPtr d) { return velkora_GetColorFrameData(d); }
 
 // Sensors --------------------------------------------------------------------------------
 
-static void OutputMode(velkora_module m, ModuleKind k, velkora_OutputMode* out) {
+static void OutputMode(ModulePtr m, ModuleKind k, OutputModeRecord* out) {
   Locked l;
   if (!out) return;
   *out = {};
@@ -262,55 +259,55 @@ static void OutputMode(velkora_module m, ModuleKind k, velkora_OutputMode* out) 
   const sim::SensorModel& s = l.e.Sensor();
   *out = {s.fps, s.width, s.height, s.hfov};
 }
-void velkora_GetDepthSensorOutputMode(velkora_module m, velkora_OutputMode* out) {
+void velkora_GetDepthSensorOutputMode(ModulePtr m, OutputModeRecord* out) {
   OutputMode(m, ModuleKind::Depth, out);
 }
-void velkora_GetColorSensorOutputMode(velkora_module m, velkora_OutputMode* out) {
+void velkora_GetColorSensorOutputMode(ModulePtr m, OutputModeRecord* out) {
   OutputMode(m, ModuleKind::Color, out);
 }
-int32_t velkora_IsDepthSensorMirror(velkora_module m) {
+int32_t velkora_IsDepthSensorMirror(ModulePtr m) {
   Locked l;
   return l.e.FindModule(m, ModuleKind::Depth) && l.e.Mirror() ? 1 : 0;
 }
-void velkora_SetDepthSensorMirror(velkora_module m, int32_t on) {
+void velkora_SetDepthSensorMirror(ModulePtr m, int32_t on) {
   Locked l;
   if (l.e.FindModule(m, ModuleKind::Depth)) l.e.SetMirror(on != 0);
 }
-velkora_Vector3 velkora_ConvertProjToRealCoordsXYZ(velkora_module, float x, float y, float z) {
+Vector3Record velkora_ConvertProjToRealCoordsXYZ(ModulePtr, float x, float y, float z) {
   Locked l;
   glm::vec3 r = l.e.Sensor().ToReal(x, y, z);
   return {r.x, r.y, r.z};
 }
-velkora_Vector3 velkora_ConvertProjToRealCoordsVector3(velkora_module m, velkora_Vector3 p) {
+Vector3Record velkora_ConvertProjToRealCoordsVector3(ModulePtr m, Vector3Record p) {
   return velkora_ConvertProjToRealCoordsXYZ(m, p.x, p.y, p.z);
 }
-velkora_Vector3 velkora_ConvertRealToProjCoordsXYZ(velkora_module, float x, float y, float z) {
+Vector3Record velkora_ConvertRealToProjCoordsXYZ(ModulePtr, float x, float y, float z) {
   Locked l;
   glm::vec3 r = l.e.Sensor().ToPixel({x, y, z});
   return {r.x, r.y, r.z};
 }
-velkora_Vector3 velkora_ConvertRealToProjCoordsVector3(velkora_module m, velkora_Vector3 p) {
+Vector3Record velkora_ConvertRealToProjCoordsVector3(ModulePtr m, Vector3Record p) {
   return velkora_ConvertRealToProjCoordsXYZ(m, p.x, p.y, p.z);
 }
 
 // User frames ----------------------------------------------------------------------------
 
-int32_t velkora_GetUserFrameNumUsers(velkora_data d) {
+int32_t velkora_GetUserFrameNumUsers(DataPtr d) {
   Locked l;
   auto* f = Item<velkorasim::UserItem>(d, DataKind::User);
   return f ? static_cast<int32_t>(f->users.size()) : 0;
 }
-void velkora_GetUserFrameUser(velkora_data d, int32_t index, velkora_User* out) {
+void velkora_GetUserFrameUser(DataPtr d, int32_t index, UserRecord* out) {
   Locked l;
   auto* f = Item<velkorasim::UserItem>(d, DataKind::User);
   if (f && out && InRange(index, f->users.size())) *out = f->users[static_cast<size_t>(index)];
 }
-void velkora_GetUserFrameFloor(velkora_data d, velkora_Vector3* out) {
+void velkora_GetUserFrameFloor(DataPtr d, Vector3Record* out) {
   Locked l;
   auto* f = Item<velkorasim::UserItem>(d, DataKind::User);
   if (f && out) *out = f->floor;
 }
-void velkora_GetUserFrameFloorNormal(velkora_data d, velkora_Vector3* out) {
+void velkora_GetUserFrameFloorNormal(DataPtr d, Vector3Record* out) {
   Locked l;
   auto* f = Item<velkorasim::UserItem>(d, DataKind::User);
   if (f && out) *out = f->floorNormal;
@@ -318,46 +315,46 @@ void velkora_GetUserFrameFloorNormal(velkora_data d, velkora_Vector3* out) {
 
 // Skeletons ------------------------------------------------------------------------------
 
-int32_t velkora_IsAutoTracking(velkora_module m) {
+int32_t velkora_IsAutoTracking(ModulePtr m) {
   Locked l;
   return l.e.FindModule(m, ModuleKind::Skeleton) && l.e.autoTracking ? 1 : 0;
 }
-void velkora_SetAutoTracking(velkora_module m, int32_t on) {
+void velkora_SetAutoTracking(ModulePtr m, int32_t on) {
   Locked l;
   if (l.e.FindModule(m, ModuleKind::Skeleton)) l.e.autoTracking = on != 0;
 }
-int32_t velkora_IsTracking(velkora_module m, int32_t userId) {
+int32_t velkora_IsTracking(ModulePtr m, int32_t userId) {
   Locked l;
   return l.e.FindModule(m, ModuleKind::Skeleton) && l.e.IsTracked(userId) ? 1 : 0;
 }
-void velkora_StartTracking(velkora_module m, int32_t userId) {
+void velkora_StartTracking(ModulePtr m, int32_t userId) {
   Locked l;
   if (l.e.FindModule(m, ModuleKind::Skeleton)) l.e.startedUsers.insert(userId);
 }
-void velkora_StopTracking(velkora_module m, int32_t userId) {
+void velkora_StopTracking(ModulePtr m, int32_t userId) {
   Locked l;
   if (l.e.FindModule(m, ModuleKind::Skeleton)) l.e.startedUsers.erase(userId);
 }
-void velkora_SetNumActiveUsers(velkora_module m, int32_t count) {
+void velkora_SetNumActiveUsers(ModulePtr m, int32_t count) {
   Locked l;
   if (l.e.FindModule(m, ModuleKind::Skeleton)) l.e.numActiveUsers = std::clamp(count, 0, 6);
 }
-int32_t velkora_GetNumUsers(velkora_data d) {
+int32_t velkora_GetNumUsers(DataPtr d) {
   Locked l;
   auto* s = Item<velkorasim::SkeletonItem>(d, DataKind::Skeleton);
   return s ? static_cast<int32_t>(s->skeletons.size()) : 0;
 }
-uint64_t velkora_GetSkeletonDataTimestamp(velkora_data d) {
+uint64_t velkora_GetSkeletonDataTimestamp(DataPtr d) {
   Locked l;
   auto* s = Item<velkorasim::SkeletonItem>(d, DataKind::Skeleton);
   return s ? s->timestamp : 0;
 }
-int32_t velkora_GetSkeletonID(velkora_data d, int32_t index) {
+int32_t velkora_GetSkeletonID(DataPtr d, int32_t index) {
   Locked l;
   auto* s = Item<velkorasim::SkeletonItem>(d, DataKind::Skeleton);
   return s && InRange(index, s->skeletons.size()) ? s->skeletons[static_cast<size_t>(index)].id : 0;
 }
-void velkora_GetSkeletonJoint(velkora_data d, int32_t index, int32_t jointId, velkora_Joint* out) {
+void velkora_GetSkeletonJoint(DataPtr d, int32_t index, int32_t jointId, JointRecord* out) {
   Locked l;
   auto* s = Item<velkorasim::SkeletonItem>(d, DataKind::Skeleton);
   if (s && out && InRange(index, s->skeletons.size()) && InRange(jointId, 25))
@@ -366,65 +363,65 @@ void velkora_GetSkeletonJoint(velkora_data d, int32_t index, int32_t jointId, ve
 
 // Gestures -------------------------------------------------------------------------------
 
-void velkora_UserGesturesSetControlStatus(velkora_module m, int32_t on) {
+void velkora_UserGesturesSetControlStatus(ModulePtr m, int32_t on) {
   Locked l;
   if (l.e.FindModule(m, ModuleKind::Gesture)) l.e.gestureControl = on != 0;
 }
-uint64_t velkora_GetUserGesturesTimestamp(velkora_data d) {
+uint64_t velkora_GetUserGesturesTimestamp(DataPtr d) {
   Locked l;
   auto* g = Item<velkorasim::GestureItem>(d, DataKind::Gestures);
   return g ? g->timestamp : 0;
 }
-int32_t velkora_GetUserGesturesNumGestures(velkora_data d) {
+int32_t velkora_GetUserGesturesNumGestures(DataPtr d) {
   Locked l;
   auto* g = Item<velkorasim::GestureItem>(d, DataKind::Gestures);
   return g ? static_cast<int32_t>(g->gestures.size()) : 0;
 }
-void velkora_GetUserGesture(velkora_data d, int32_t index, velkora_Gesture* out) {
+void velkora_GetUserGesture(DataPtr d, int32_t index, GestureRecord* out) {
   Locked l;
   auto* g = Item<velkorasim::GestureItem>(d, DataKind::Gestures);
   if (g && out && InRange(index, g->gestures.size()))
     *out = g->gestures[static_cast<size_t>(index)];
 }
-uint64_t velkora_GetUsersStateChangesTimestamp(velkora_data d) {
+uint64_t velkora_GetUsersStateChangesTimestamp(DataPtr d) {
   Locked l;
   auto* s = Item<velkorasim::StateChangeItem>(d, DataKind::StateChanges);
   return s ? s->timestamp : 0;
 }
-int32_t velkora_GetNumUsersStateChanges(velkora_data d) {
+int32_t velkora_GetNumUsersStateChanges(DataPtr d) {
   Locked l;
   auto* s = Item<velkorasim::StateChangeItem>(d, DataKind::StateChanges);
   return s ? static_cast<int32_t>(s->changes.size()) : 0;
 }
-void velkora_GetUserStateChange(velkora_data d, int32_t index, velkora_UserState* out) {
+void velkora_GetUserStateChange(DataPtr d, int32_t index, UserStateRecord* out) {
   Locked l;
   auto* s = Item<velkorasim::StateChangeItem>(d, DataKind::StateChanges);
   if (s && out && InRange(index, s->changes.size())) *out = s->changes[static_cast<size_t>(index)];
 }
-uint64_t velkora_GetUsersGesturesStateTimestamp(velkora_data d) {
+uint64_t velkora_GetUsersGesturesStateTimestamp(DataPtr d) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
   return s ? s->timestamp : 0;
 }
-int32_t velkora_GetNumUsersGestures(velkora_data d) {
+int32_t velkora_GetNumUsersGestures(DataPtr d) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
   return s ? static_cast<int32_t>(s->users.size()) : 0;
 }
-void velkora_GetUserStateData(velkora_data d, int32_t userIndex, velkora_UserState* out) {
+void velkora_GetUserStateData(DataPtr d, int32_t userIndex, UserStateRecord* out) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
   if (s && out && InRange(userIndex, s->users.size()))
     *out = s->users[static_cast<size_t>(userIndex)].state;
 }
-int32_t velkora_GetNumUserGestureState(velkora_data d, int32_t userIndex) {
+int32_t velkora_GetNumUserGestureState(DataPtr d, int32_t userIndex) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
   if (!s || !InRange(userIndex, s->users.size())) return 0;
   return static_cast<int32_t>(s->users[static_cast<size_t>(userIndex)].states.size());
 }
-void velkora_GetUserGestureState(velkora_data d, int32_t userIndex, int32_t index,
-                                 velkora_GestureState* out) {
+void velkora_GetUserGestureState(DataPtr d, int32_t userIndex, int32_t index,
+                                 GestureStateRecord* out) {
   Locked l;
   auto* s = Item<velkorasim::GestureStateItem>(d, DataKind::GestureStates);
   if (!s || !out || !InRange(userIndex, s->users.size())) return;
@@ -434,18 +431,18 @@ void velkora_GetUserGestureState(velkora_data d, int32_t userIndex, int32_t inde
 
 // Hands ----------------------------------------------------------------------------------
 
-uint64_t velkora_GetHandTrackerDataTimestamp(velkora_data d) {
+uint64_t velkora_GetHandTrackerDataTimestamp(DataPtr d) {
   Locked l;
   auto* h = Item<velkorasim::HandItem>(d, DataKind::Hand);
   return h ? h->timestamp : 0;
 }
-int32_t velkora_HandTrackerGetNumUsers(velkora_data d) {
+int32_t velkora_HandTrackerGetNumUsers(DataPtr d) {
   Locked l;
   auto* h = Item<velkorasim::HandItem>(d, DataKind::Hand);
   return h ? static_cast<int32_t>(h->users.size()) : 0;
 }
-void velkora_HandTrackerGetUserHands(velkora_data d, int32_t index, int32_t* userId,
-                                     velkora_HandContent* left, velkora_HandContent* right) {
+void velkora_HandTrackerGetUserHands(DataPtr d, int32_t index, int32_t* userId,
+                                     HandContentRecord* left, HandContentRecord* right) {
   Locked l;
   auto* h = Item<velkorasim::HandItem>(d, DataKind::Hand);
   if (!h || !InRange(index, h->users.size())) return;
@@ -457,14 +454,14 @@ void velkora_HandTrackerGetUserHands(velkora_data d, int32_t index, int32_t* use
 
 // Issues ---------------------------------------------------------------------------------
 
-uint8_t velkora_GetOcclusionIssue(velkora_data d, int32_t userId) {
+uint8_t velkora_GetOcclusionIssue(DataPtr d, int32_t userId) {
   Locked l;
   auto* i = Item<velkorasim::IssueItem>(d, DataKind::Issues);
   if (!i) return 0;
   auto it = i->users.find(userId);
   return it != i->users.end() && it->second.occluded ? 1 : 0;
 }
-void velkora_GetFrameBorderIssue(velkora_data d, int32_t userId, uint8_t* left, uint8_t* right,
+void velkora_GetFrameBorderIssue(DataPtr d, int32_t userId, uint8_t* left, uint8_t* right,
                                  uint8_t* top) {
   Locked l;
   auto* i = Item<velkorasim::IssueItem>(d, DataKind::Issues);
@@ -477,7 +474,7 @@ void velkora_GetFrameBorderIssue(velkora_data d, int32_t userId, uint8_t* left, 
   if (right) *right = e.right;
   if (top) *top = e.top;
 }
-uint8_t velkora_GetSensorIssue(velkora_data d, char* buffer, int32_t bufferSize) {
+uint8_t velkora_GetSensorIssue(DataPtr d, char* buffer, int32_t bufferSize) {
   Locked l;
   auto* i = Item<velkorasim::IssueItem>(d, DataKind::Issues);
   if (buffer && bufferSize > 0) buffer[0] = '\0';
@@ -492,11 +489,11 @@ uint8_t velkora_GetSensorIssue(velkora_data d, char* buffer, int32_t bufferSize)
 
 // Controller -----------------------------------------------------------------------------
 
-void velkora_OnButtonUpdate(velkora_ButtonCallback callback) {
+void velkora_OnButtonUpdate(ButtonCallback callback) {
   Locked l;
   l.e.SetButtonCallback(callback);
 }
-void velkora_OnControllerCalibration(velkora_ControllerCalibrationCallback callback) {
+void velkora_OnControllerCalibration(ControllerCalibrationCallback callback) {
   Locked l;
   l.e.SetCalibrationCallback(callback);
 }

@@ -4,22 +4,24 @@
 #include <mutex>
 #include <vector>
 
-#include "sim/engine/velkora_api.h"
+#include "sim/engine/exports.h"
+
+using velkora::native::MarkerCallback;
 
 namespace {
 std::mutex g_mutex;
-velkora_MarkerCallback g_callback = nullptr;
+MarkerCallback g_callback = nullptr;
 }  // namespace
 
 extern "C" {
 
-void velkora_OnMarkerUpdate(velkora_MarkerCallback callback) {
+void velkora_OnMarkerUpdate(MarkerCallback callback) {
   std::lock_guard lock(g_mutex);
   g_callback = callback;
 }
 
 void velkorasim_EmitMarker(const float* values, int32_t length) {
-  velkora_MarkerCallback callback;
+  MarkerCallback callback;
   {
     std::lock_guard lock(g_mutex);
     callback = g_callback;

@@ -1,9 +1,12 @@
 #include "tracking/controller/controller.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
+#include "platform/core/log.h"
 #include "tracking/native/binding.h"
+#include "tracking/native/receivers.h"
 
 namespace velkora {
 namespace {
@@ -50,11 +53,33 @@ Slot<NativeImporterMarker::MarkerCallback>& Markers() {
   return *slot;
 }
 
-void ButtonTrampoline(int32_t buttonID, int32_t eventID) { Buttons().Invoke(buttonID, eventID); }
-void CalibrationTrampoline(int32_t handID, float progress) {
-  Calibration().Invoke(handID, progress);
+// No error may run out through the native side's frames. Controller callbacks fire inside
+// the engine's update: a handler's error is kept like a data callback's and thrown by that
+// update once the engine has returned, so the update's other events and its frame still
+// arrive. Markers come outside any update, so their handler's error is logged.
+void ButtonTrampoline(int32_t buttonID, int32_t eventID) {
+  try {
+    Buttons().Invoke(buttonID, eventID);
+  } catch (...) {
+    native::StoreCallbackError(std::current_exception());
+  }
 }
-void MarkerTrampoline(float* values, int32_t length) { Markers().Invoke(values, length); }
+void CalibrationTrampoline(int32_t handID, float progress) {
+  try {
+    Calibration().Invoke(handID, progress);
+  } catch (...) {
+    native::StoreCallbackError(std::current_exception());
+  }
+}
+void MarkerTrampoline(float* values, int32_t length) {
+  try {
+    Markers().Invoke(values, length);
+  } catch (const std::exception& e) {
+    cr::LogError("Marker callback failed: {}", e.what());
+  } catch (...) {
+    cr::LogError("Marker callback failed");
+  }
+}
 
 }  // namespace
 

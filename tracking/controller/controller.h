@@ -8,7 +8,9 @@
 // A registration keeps the callable (which may carry its owner, e.g. a bound member) until
 // it is replaced; registering an empty callable unregisters. The engine delivers controller
 // callbacks on the thread that pumps it (inside its update), so they reach the caller on
-// the main thread.
+// the main thread. An error thrown by a controller handler ends that handler only: the
+// update that delivered it throws it after the engine has returned (as data callbacks do).
+// An error thrown by a marker handler is logged.
 
 #include <cstdint>
 #include <functional>

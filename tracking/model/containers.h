@@ -52,8 +52,7 @@ class SkeletonData : public PooledUnmanagedResource {
   virtual std::shared_ptr<SkeletonData> Clone() const;
 
  protected:
-  SkeletonData(NativeHandle handle, Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+  SkeletonData(NativeHandle handle, Deleter deleter) : PooledUnmanagedResource(handle, deleter) {}
 
   const int numJoints_ = kJointTypeCount;
   SkeletonList skeletons_;
@@ -110,8 +109,7 @@ class Frame : public PooledUnmanagedResource {
     }
     data_ = pixels_.empty() ? nullptr : pixels_.data();
   }
-  Frame(NativeHandle handle, Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+  Frame(NativeHandle handle, Deleter deleter) : PooledUnmanagedResource(handle, deleter) {}
 
   // Engine-backed frames read pixels through the engine; detached ones from Data().
   virtual T ReadPixel(int index) const {
@@ -148,7 +146,7 @@ class DepthFrame : public Frame<uint16_t> {
   virtual std::shared_ptr<DepthFrame> Clone() const;
 
  protected:
-  DepthFrame(NativeHandle handle, Deleter deleter) : Frame(handle, std::move(deleter)) {}
+  DepthFrame(NativeHandle handle, Deleter deleter) : Frame(handle, deleter) {}
 };
 
 // Colour pixels, 3 bytes each (blue, green, red).
@@ -162,7 +160,7 @@ class ColorFrame : public Frame<Color3> {
   virtual std::shared_ptr<ColorFrame> Clone() const;
 
  protected:
-  ColorFrame(NativeHandle handle, Deleter deleter) : Frame(handle, std::move(deleter)) {}
+  ColorFrame(NativeHandle handle, Deleter deleter) : Frame(handle, deleter) {}
 };
 
 // User labels per pixel (0 = no user), the users and the floor plane.
@@ -189,7 +187,7 @@ class UserFrame : public Frame<uint16_t> {
   virtual std::shared_ptr<UserFrame> Clone() const;
 
  protected:
-  UserFrame(NativeHandle handle, Deleter deleter) : Frame(handle, std::move(deleter)) {}
+  UserFrame(NativeHandle handle, Deleter deleter) : Frame(handle, deleter) {}
 
   std::vector<User> users_;
   Vector3 floor_;
@@ -218,7 +216,7 @@ class HandTrackerData : public PooledUnmanagedResource {
 
  protected:
   HandTrackerData(NativeHandle handle, Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+      : PooledUnmanagedResource(handle, deleter) {}
 
   HandsList usersHands_;
   uint64_t timestamp_ = 0;
@@ -241,8 +239,7 @@ class GestureData : public PooledUnmanagedResource {
   virtual std::shared_ptr<GestureData> Clone() const;
 
  protected:
-  GestureData(NativeHandle handle, Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+  GestureData(NativeHandle handle, Deleter deleter) : PooledUnmanagedResource(handle, deleter) {}
 
   std::vector<Gesture> gestures_;
   uint64_t timestamp_ = 0;
@@ -265,8 +262,7 @@ class UserStateData : public PooledUnmanagedResource {
   virtual std::shared_ptr<UserStateData> Clone() const;
 
  protected:
-  UserStateData(NativeHandle handle, Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+  UserStateData(NativeHandle handle, Deleter deleter) : PooledUnmanagedResource(handle, deleter) {}
 
   std::vector<UserState> userStates_;
   uint64_t timestamp_ = 0;
@@ -292,7 +288,7 @@ class UserGesturesStateData : public PooledUnmanagedResource {
 
  protected:
   UserGesturesStateData(NativeHandle handle, Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+      : PooledUnmanagedResource(handle, deleter) {}
 
   std::vector<UserGesturesState> userGesturesStates_;
   uint64_t timestamp_ = 0;

@@ -92,7 +92,7 @@ class IssuesData : public NativeResources::PooledUnmanagedResource {
 
  protected:
   IssuesData(NativeHandle handle, NativeResources::Deleter deleter)
-      : PooledUnmanagedResource(handle, std::move(deleter)) {}
+      : PooledUnmanagedResource(handle, deleter) {}
 
   // Engine-backed data asks the engine; detached data answers from its lists (it never
   // holds a sensor-wide issue).

@@ -13,7 +13,7 @@ namespace velkora::NativeResources {
 UnmanagedResource::UnmanagedResource(NativeHandle handle, Deleter deleter) {
   if (handle == 0) throw ArgumentNullException("handle");
   handler_.handle = handle;
-  handler_.deleter = std::move(deleter);
+  handler_.deleter = deleter;
 }
 
 UnmanagedResource::~UnmanagedResource() {

@@ -3,7 +3,6 @@
 // or, if nobody disposed the owner, by its destructor.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -14,13 +13,14 @@ using NativeHandle = std::uintptr_t;
 
 namespace NativeResources {
 
-// Releases one engine reference on the handle it is given.
-using Deleter = std::function<void(NativeHandle)>;
+// Releases one engine reference on the handle it is given: a plain function, like the
+// engine's own release entry points, so the handle alone says what to release.
+using Deleter = void (*)(NativeHandle handle);
 
 // The handle and the function that releases it.
 struct DeleterHandler {
   NativeHandle handle = 0;
-  Deleter deleter;
+  Deleter deleter = nullptr;
 };
 
 class UnmanagedResource {

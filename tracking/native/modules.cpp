@@ -16,7 +16,10 @@ native::ModulePtr ModulePtrOf(NativeHandle handle) {
 NativeHandle HandleOf(void* p) { return reinterpret_cast<NativeHandle>(p); }
 
 // Runs one data callback over the receivers of T: one wrapper per receiver, delivered, then
-// disposed. deliver(receiver, wrapper) stores the wrapper as the latest item and signals.
+// disposed. deliver(receiver, wrapper) stores the wrapper as the latest item and signals the
+// wrapper itself, which this walk owns: a handler may drop the receiver (and with it the
+// latest-item field) or poll it (replacing that field), and the later handlers of the same
+// event still get the same live payload.
 template <class T, class Wrapper, class Deliver>
 void DispatchData(native::DataPtr dataPtr, const Deliver& deliver) {
   if (dataPtr == nullptr) return;
@@ -139,7 +142,7 @@ void NativeDepthSensor::OnDepthSensorUpdateCallback(native::DataPtr dataPtr) {
   DispatchData<NativeDepthSensor, NativeDepthFrame>(
       dataPtr, [](NativeDepthSensor& r, const std::shared_ptr<NativeDepthFrame>& w) {
         r.frame = w;
-        r.SignalOnUpdate(r.frame);
+        r.SignalOnUpdate(w);
       });
 }
 
@@ -177,7 +180,7 @@ void NativeColorSensor::OnColorSensorUpdateCallback(native::DataPtr dataPtr) {
   DispatchData<NativeColorSensor, NativeColorFrame>(
       dataPtr, [](NativeColorSensor& r, const std::shared_ptr<NativeColorFrame>& w) {
         r.frame = w;
-        r.SignalOnUpdate(r.frame);
+        r.SignalOnUpdate(w);
       });
 }
 
@@ -225,7 +228,7 @@ void NativeUserTracker::OnUserTrackerUpdateCallback(native::DataPtr dataPtr) {
   DispatchData<NativeUserTracker, NativeUserFrame>(
       dataPtr, [](NativeUserTracker& r, const std::shared_ptr<NativeUserFrame>& w) {
         r.frame = w;
-        r.SignalOnUpdate(r.frame);
+        r.SignalOnUpdate(w);
       });
 }
 
@@ -304,7 +307,7 @@ void NativeSkeletonTracker::OnSkeletonUpdateCallback(native::DataPtr dataPtr) {
   DispatchData<NativeSkeletonTracker, NativeSkeletonData>(
       dataPtr, [](NativeSkeletonTracker& r, const std::shared_ptr<NativeSkeletonData>& w) {
         r.skeletonData = w;
-        r.SignalOnSkeletonUpdate(r.skeletonData);
+        r.SignalOnSkeletonUpdate(w);
       });
 }
 
@@ -355,7 +358,7 @@ void NativeHandTracker::OnUpdateCallback(native::DataPtr dataPtr) {
   DispatchData<NativeHandTracker, NativeHandTrackerData>(
       dataPtr, [](NativeHandTracker& r, const std::shared_ptr<NativeHandTrackerData>& w) {
         r.handTrackerData = w;
-        r.SignalOnUpdate(r.handTrackerData);
+        r.SignalOnUpdate(w);
       });
 }
 
@@ -404,7 +407,7 @@ void NativeGestureRecognizer::OnNewGesturesCallback(native::DataPtr dataPtr) {
   DispatchData<NativeGestureRecognizer, NativeGestureData>(
       dataPtr, [](NativeGestureRecognizer& r, const std::shared_ptr<NativeGestureData>& w) {
         r.gestureData = w;
-        r.SignalOnNewGestures(r.gestureData);
+        r.SignalOnNewGestures(w);
       });
 }
 
@@ -412,7 +415,7 @@ void NativeGestureRecognizer::OnUsersStateChangedCallback(native::DataPtr dataPt
   DispatchData<NativeGestureRecognizer, NativeUserStateData>(
       dataPtr, [](NativeGestureRecognizer& r, const std::shared_ptr<NativeUserStateData>& w) {
         r.userStateData = w;
-        r.SignalOnUsersStateChanged(r.userStateData);
+        r.SignalOnUsersStateChanged(w);
       });
 }
 
@@ -421,7 +424,7 @@ void NativeGestureRecognizer::OnUpdateCallback(native::DataPtr dataPtr) {
       dataPtr,
       [](NativeGestureRecognizer& r, const std::shared_ptr<NativeUserGesturesStateData>& w) {
         r.userGesturesStateData = w;
-        r.SignalOnUpdate(r.userGesturesStateData);
+        r.SignalOnUpdate(w);
       });
 }
 

@@ -66,8 +66,10 @@ WirelessSkeletonTracker::~WirelessSkeletonTracker() { runtime_->onUpdate.RemoveT
 void WirelessSkeletonTracker::DeliverPending(uint64_t) {
   std::shared_ptr<SkeletonData> pending = skeletonBuffer.exchange(nullptr);
   if (!pending) return;
-  skeletonData = std::move(pending);
-  SignalOnSkeletonUpdate(skeletonData);
+  skeletonData = pending;
+  // The handlers get this call's own reference: one may drop the tracker, and with it the
+  // latest-item field, while later handlers still read the set.
+  SignalOnSkeletonUpdate(pending);
 }
 
 WirelessDepthSensor::WirelessDepthSensor() {

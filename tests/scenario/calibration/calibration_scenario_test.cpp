@@ -156,7 +156,7 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   // The tilt correction undoes the sensor's downward look.
   const Vec3 tilt = EulerAngles(CalibrationInfo::SensorOrientation());
   const float tiltX = DeltaAngle(0, tilt.x);
-  EXPECT_NEAR(std::abs(tiltX), kTiltDegrees, 2.0f);
+  EXPECT_NEAR(tiltX, kTiltDegrees, 2.0f);  // positive: the sensor looks down
   EXPECT_NEAR(CalibrationInfo::FloorHeight(), kSensorHeightMm / 1000.0f, 0.02f);
 
   // The person stands where the calibration found them: the waist is pinned to the start
@@ -317,6 +317,36 @@ TEST_F(CalibrationScenario, ScreenshotAfterSuccessShowsTheFigure) {
   EXPECT_LT(left, image.width / 2);
   EXPECT_GT(right, image.width / 2);
 }
+
+// What a headless run of the program does: the default simulated person and the
+// simulator in stepped mode on the game's clock, at the run's frame time. The T-pose is
+// held long enough at any frame time, and the calibration succeeds once.
+class CalibrationAtFrameTime : public CalibrationScenario,
+                               public ::testing::WithParamInterface<double> {};
+
+TEST_P(CalibrationAtFrameTime, TheDefaultPersonCalibratesOnce) {
+  const double frameTime = GetParam();
+  const std::string config =
+      fmt::format("Simulator.Mode=stepped\nSimulator.StepTime={}\n", frameTime);
+  ::setenv("VELKORA_SIM_CONFIG_TEXT", config.c_str(), 1);
+  RegisterAll(engine->scenes());
+  engine->LoadScene(CalibrationScene::kName);
+  engine->RunFrame(frameTime);
+  TPoseCalibration* calibration = TPoseCalibration::Instance();
+  ASSERT_NE(calibration, nullptr);
+  int successes = 0;
+  calibration->onSuccess +=
+      Delegate<void(Quat)>::FromCallable(&successes, [&](Quat) { ++successes; });
+  // Walking in, standing and the T-pose take 6 s; 4 s more of standing.
+  const long frames = std::lround(10.0 / frameTime);
+  for (long frame = 0; frame < frames; ++frame) engine->RunFrame(frameTime);
+  EXPECT_EQ(successes, 1);
+  EXPECT_TRUE(CalibrationInfo::Calibrated());
+  EXPECT_NEAR(std::stod(velkora::Velkora::GetConfigValue("Simulator.Time")), 10.0, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessFrameTimes, CalibrationAtFrameTime,
+                         ::testing::Values(1.0 / 30, 1.0 / 60, 1.0 / 144));
 
 }  // namespace
 }  // namespace scenes

@@ -123,13 +123,32 @@ TEST(Body, TiltShowsInTheSpineAndTheFloor) {
     world.Step(1.0f / 30);
     sim::SimSkeleton s = OnlySkeleton(world);
     glm::vec3 n = s.joints[sim::kNeck].real - s.joints[sim::kTorso].real;
-    // Seen by a sensor looking down by `tilt`, an upright body leans away by the same angle.
-    EXPECT_NEAR(std::atan2(n.z, n.y) * 57.29578f, tilt, 0.01f);
+    // Seen by a sensor looking down by `tilt`, an upright body's top leans towards it by the
+    // same angle.
+    EXPECT_NEAR(std::atan2(n.z, n.y) * 57.29578f, -tilt, 0.01f);
     glm::vec3 p = world.FloorPoint(), m = world.FloorNormal();
     EXPECT_NEAR(-glm::dot(glm::normalize(m), p), 1100.0f, 0.5f) << tilt;
     // The feet stand on that floor.
     float footHeight = glm::dot(s.joints[sim::kLeftAnkle].real - p, m);
     EXPECT_NEAR(footHeight, world.People()[0].Sizes().ankleHeight, 2.0f);
+  }
+}
+
+TEST(Body, APositiveTiltLooksDownAtTheFeet) {
+  // A sensor 900 mm high looking 12 degrees down at a person 3 m away: the optical axis meets
+  // the floor in front, and the feet stay in the lower half of the image.
+  sim::World world;
+  world.SetTilt(12);
+  const int id = world.AddPerson();
+  world.Find(id)->PlaceAt({0, 3000});
+  world.Step(1.0f / 30);
+  EXPECT_LT(world.ToWorld({0, 0, 1}).y, -0.2f);
+  const sim::SimSkeleton s = OnlySkeleton(world);
+  for (int ankle : {sim::kLeftAnkle, sim::kRightAnkle}) {
+    const glm::vec3 px = world.Settings().sensor.ToPixel(s.joints[ankle].real);
+    EXPECT_GT(s.joints[ankle].confidence, 0.5f);
+    EXPECT_GT(px.y, 240.0f);
+    EXPECT_LT(px.y, 480.0f);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "tracking/model/model.h"
@@ -7,12 +8,19 @@
 namespace velkora {
 namespace {
 
+// The release counter of each handle, as the engine keeps a reference count per item.
+std::map<NativeHandle, int*> gReleaseCounters;
+
 // An engine-backed skeleton set whose deleter counts releases, as the native binding's
 // wrappers do with the engine's reference count.
 class CountedSkeletonData : public SkeletonData {
  public:
-  CountedSkeletonData(NativeHandle handle, int* releases)
-      : SkeletonData(handle, [releases](NativeHandle) { ++*releases; }) {}
+  CountedSkeletonData(NativeHandle handle, int* releases) : SkeletonData(handle, &Release) {
+    gReleaseCounters[handle] = releases;
+  }
+
+ private:
+  static void Release(NativeHandle handle) { ++*gReleaseCounters.at(handle); }
 };
 
 std::shared_ptr<Skeleton> MakeSkeleton(int id, float headZ = 0) {

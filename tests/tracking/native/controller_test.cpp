@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "sim_fixture.h"
+#include "tracking/runtime/modules.h"
 
 namespace velkora::simtest {
 namespace {
@@ -38,6 +42,40 @@ TEST_F(ControllerTest, ButtonEventsReachTheOwnerUnchangedAndInOrderInsideTheUpda
   EXPECT_TRUE(pointer.buttons.empty());  // queued until the next update
   Velkora::Update();
   EXPECT_EQ(pointer.buttons, (std::vector<std::pair<int, int>>{{4, 2}, {4, 1}, {1, 2}}));
+}
+
+TEST_F(ControllerTest, AThrowingHandlerLosesNoOtherEventAndNoFrame) {
+  Start();
+  auto tracker = SkeletonTracker::Create();
+  int frames = 0;
+  tracker->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
+      this, [&](const std::shared_ptr<SkeletonData>&) { ++frames; });
+  Velkora::Run();
+  Pointer pointer;
+  PublicNativeImporter::velkora_OnButtonUpdate([&pointer](int32_t id, int32_t event) {
+    pointer.OnButton(id, event);
+    if (pointer.buttons.size() == 1) throw std::runtime_error("button handler failed");
+  });
+  PublicNativeImporter::velkora_OnControllerCalibration([&pointer](int32_t hand, float progress) {
+    pointer.OnCalibration(hand, progress);
+    if (pointer.calibration.size() == 1) throw std::runtime_error("calibration handler failed");
+  });
+  Velkora::SetConfigValue("Simulator.Controller.Click", "4");
+  PublicNativeImporter::velkora_doBLEScanning();
+
+  // The first error comes out of the update that fired it, after the engine returned.
+  try {
+    Velkora::Update();
+    ADD_FAILURE() << "the handler's error must reach the caller of the update";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "button handler failed");
+  }
+  EXPECT_EQ(pointer.buttons, (std::vector<std::pair<int, int>>{{4, 2}, {4, 1}}));
+  EXPECT_EQ(pointer.calibration, (std::vector<std::pair<int, float>>{{2, 0.0f}}));
+  EXPECT_EQ(frames, 1);
+  EXPECT_NO_THROW(Velkora::Update());
+  EXPECT_EQ(pointer.calibration.size(), 2u);
+  EXPECT_EQ(frames, 2);
 }
 
 TEST_F(ControllerTest, ScanningRunsACalibrationForTheHoldingHand) {
@@ -82,6 +120,14 @@ TEST_F(ControllerTest, MarkerBlocksReachTheRegisteredCallable) {
   NativeImporterMarker::velkora_OnMarkerUpdate(nullptr);
   emit(block, 3);
   EXPECT_EQ(got.size(), 3u);
+
+  // Markers arrive outside any update: a handler's error stays on this side and is logged.
+  cr::LogCapture log;
+  NativeImporterMarker::velkora_OnMarkerUpdate(
+      [](float*, int32_t) { throw std::runtime_error("marker handler failed"); });
+  EXPECT_NO_THROW(emit(block, 3));
+  EXPECT_TRUE(log.Contains("Marker callback failed: marker handler failed"));
+  NativeImporterMarker::velkora_OnMarkerUpdate(nullptr);
 }
 
 }  // namespace

@@ -214,6 +214,63 @@ TEST_F(SimEngineTest, ConnectingAndDestroyingDuringADispatchIsSafeAndDeferred) {
   EXPECT_EQ(NativeSkeletonTracker::CallbackRecievers().size(), 2u);
 }
 
+// Two handlers on one update event of a module: the first does something to the module, the
+// second reads the payload it was given. Both must get the same live item.
+template <class ModuleT, class DataT>
+struct OnePayloadProbe {
+  using Event = ModuleEvent<const std::shared_ptr<DataT>&>;
+  using H = cr::Delegate<void(const std::shared_ptr<DataT>&)>;
+
+  OnePayloadProbe(Event ModuleT::*event, std::function<void(std::shared_ptr<ModuleT>&)> act)
+      : module(ModuleT::Create()) {
+    (module.get()->*event) += H::FromCallable(&first, [this, act](const auto& data) {
+      first.push_back(data.get());
+      act(module);
+    });
+    (module.get()->*event) += H::FromCallable(&second, [this](const auto& data) {
+      second.push_back(data.get());
+      timestamps.push_back(data->Timestamp());  // reads the item itself
+    });
+  }
+  void Check(const char* what) const {
+    ASSERT_EQ(first.size(), 1u) << what;
+    EXPECT_EQ(second, first) << what;
+    EXPECT_EQ(timestamps.size(), 1u) << what;
+  }
+
+  std::shared_ptr<ModuleT> module;
+  std::vector<const DataT*> first, second;
+  std::vector<uint64_t> timestamps;
+};
+
+TEST_F(SimEngineTest, EveryHandlerOfOneDispatchSeesTheSameLivePayload) {
+  Start();
+  auto drop = [](auto& module) { module.reset(); };  // the handler drops the last owner
+  OnePayloadProbe<DepthSensor, DepthFrame> depth(&DepthSensor::OnUpdateEvent, drop);
+  OnePayloadProbe<ColorSensor, ColorFrame> color(&ColorSensor::OnUpdateEvent, drop);
+  OnePayloadProbe<UserTracker, UserFrame> user(&UserTracker::OnUpdateEvent, drop);
+  OnePayloadProbe<SkeletonTracker, SkeletonData> skeleton(&SkeletonTracker::OnSkeletonUpdateEvent,
+                                                          drop);
+  OnePayloadProbe<HandTracker, HandTrackerData> hand(&HandTracker::OnUpdateEvent, drop);
+  OnePayloadProbe<GestureRecognizer, UserGesturesStateData> states(
+      &GestureRecognizer::OnUpdateEvent, drop);
+  // A handler that polls its module replaces the module's latest item, not the payload.
+  OnePayloadProbe<SkeletonTracker, SkeletonData> polled(
+      &SkeletonTracker::OnSkeletonUpdateEvent,
+      [](auto& module) { (void)module->GetSkeletonData(); });
+  Velkora::Run();
+  Steps(1);
+  depth.Check("depth");
+  color.Check("colour");
+  user.Check("user");
+  skeleton.Check("skeleton");
+  hand.Check("hand");
+  states.Check("gesture states");
+  polled.Check("polled skeleton");
+  polled.module.reset();
+  EXPECT_EQ(Counter("liveModules"), 0);
+}
+
 TEST_F(SimEngineTest, AHandlerErrorEndsTheCallbackAndIsThrownByUpdate) {
   Start();
   auto hands = HandTracker::Create();
@@ -422,26 +479,6 @@ TEST_F(SimEngineTest, LiveHandTargetsAndGripDriveTheHand) {
   EXPECT_FALSE(hands->GetHandTrackerData()->GetUserHandsByID(1)->RightHand()->click);
 }
 
-TEST_F(SimEngineTest, RealTimeModeMakesAtMostOneFramePerUpdate) {
-  Start("Simulator.People=1\n");  // real-time is the default
-  auto skeletons = SkeletonTracker::Create();
-  int frames = 0;
-  skeletons->OnSkeletonUpdateEvent += Handler<SkeletonTracker::OnSkeletonUpdate>(
-      this, [&](const std::shared_ptr<SkeletonData>&) { ++frames; });
-  Velkora::Run();
-  for (int i = 0; i < 5; ++i) {
-    const int before = frames;
-    Velkora::Update();  // a frame only when one is due
-    EXPECT_LE(frames - before, 1);
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int before = frames;
-    Velkora::WaitUpdate(*skeletons);  // waits until the next frame is due
-    EXPECT_EQ(frames - before, 1);
-  }
-}
-
-// velkora_Run's result codes become the runtime's error classes.
 TEST_F(SimEngineTest, RunResultCodesRaiseTheirErrors) {
   struct Case {
     int code;

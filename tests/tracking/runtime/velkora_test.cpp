@@ -189,6 +189,27 @@ TEST_F(StreamMode, OnlyTheNewestStoredSetIsDeliveredAtTheNextUpdate) {
   EXPECT_NE(tracker->GetPerformanceInfo(), "");
 }
 
+TEST_F(StreamMode, AHandlerThatDropsTheTrackerLeavesLaterHandlersTheSameLiveSet) {
+  auto tracker = std::static_pointer_cast<WirelessSkeletonTracker>(SkeletonTracker::Create());
+  std::vector<const SkeletonData*> first, second;
+  std::vector<uint64_t> timestamps;
+  tracker->OnSkeletonUpdateEvent.Add(SkeletonTracker::OnSkeletonUpdate::FromCallable(
+      &first, [&](const std::shared_ptr<SkeletonData>& data) {
+        first.push_back(data.get());
+        tracker.reset();  // the last owner goes inside the tracker's own event
+      }));
+  tracker->OnSkeletonUpdateEvent.Add(SkeletonTracker::OnSkeletonUpdate::FromCallable(
+      &second, [&](const std::shared_ptr<SkeletonData>& data) {
+        second.push_back(data.get());
+        timestamps.push_back(data->Timestamp());
+      }));
+  tracker->StoreSkeletonBuffer(std::make_shared<SkeletonData>(SkeletonData::SkeletonList{}, 7));
+  Velkora::Update();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(timestamps, (std::vector<uint64_t>{7}));
+}
+
 TEST_F(StreamMode, TheNetworkClientPlugsInThroughTheFactory) {
   struct NetworkTracker : WirelessSkeletonTracker {
     using WirelessSkeletonTracker::WirelessSkeletonTracker;
