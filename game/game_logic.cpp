@@ -3,6 +3,8 @@
 #include <string>
 
 #include "game/castle.h"
+#include "game/ground_enemies.h"
+#include "game/helicopter.h"
 #include "game/next_wave_caption.h"
 #include "game/wave_composer.h"
 #include "platform/core/log.h"
@@ -38,6 +40,7 @@ void GameLogic::Awake() {
   if (!instance) {
     instance = this;
     engine().DontDestroyOnLoad(node());
+    engine().onSceneLoaded.Add<&GameLogic::AfterSceneLoaded>(this);
   } else if (instance != this) {
     Destroy(node());
   }
@@ -46,7 +49,32 @@ void GameLogic::Awake() {
 void GameLogic::Start() { defaultGold = Gold; }
 
 void GameLogic::OnDestroy() {
+  engine().onSceneLoaded.Remove<&GameLogic::AfterSceneLoaded>(this);
   if (instance == this) instance.Reset();
+}
+
+void GameLogic::AfterSceneLoaded(int /*index*/) {
+  if (instance != this) return;
+  // Enemies still owed by the spawners (they live under this node) and those the new
+  // scene holds are the wave; the destroyed ones are gone without having been counted out.
+  float alive = 0;
+  if (const auto* composer = GetComponent<AllMobsSpawn>()) alive = composer->OwedEnemies();
+  for (const EnemyHP* enemy : FindObjectsOfType<EnemyHP>()) {
+    if (!enemy->isDied) alive += 1;
+  }
+  for (const HeliHp* heli : FindObjectsOfType<HeliHp>()) {
+    if (!heli->isDied) alive += 1;
+  }
+  if (alive != enemysAlive) {
+    Log("scene reloaded: enemies alive {} -> {}", ShortestDecimal(enemysAlive),
+        ShortestDecimal(alive));
+  }
+  enemysAlive = alive;
+  // A pedestal whose tower went with the old scene is empty again and is refilled.
+  bool* filled[] = {&towerOnPoint, &towerOnPointTriple, &towerOnPointBig};
+  for (size_t i = 0; i < 3; ++i) {
+    if (*filled[i] && !shopTowers_[i]) *filled[i] = false;
+  }
 }
 
 GameLogic* GameLogic::First() { return FindObjectOfType<GameLogic>(); }
@@ -104,12 +132,22 @@ void GameLogic::Reset() {
 
 void GameLogic::WriteTexts() {
   const auto& language = LanguageManager::Instance();
-  const auto* composer = GetComponent<AllMobsSpawn>();
   ShowText(Wave, language.GetText("Wave") + ": ");
-  ShowText(WaveCount, WaveNumberText(composer ? composer->desyatok : 0, level));
+  ShowText(WaveCount, WaveCaptionNumber());
   ShowText(Enemys, language.GetText("Enemies"));
   ShowText(EnemysCount, ShortestDecimal(enemysAlive));
   ShowText(goldText, ShortestDecimal(Gold));
+  if (Node* over = gameOverText.Get()) {
+    over->SetActive(GameOver);
+    if (GameOver) ShowText(gameOverText, language.GetText("GameOver"));
+  }
+}
+
+std::string GameLogic::WaveCaptionNumber() const {
+  const auto* composer = GetComponent<AllMobsSpawn>();
+  const float tens = composer ? composer->desyatok : 0;
+  if (tens == 0 && level == 0) return WaveNumberText(0, 1);
+  return WaveNumberText(tens, level);
 }
 
 void GameLogic::FillShop() {
@@ -121,10 +159,13 @@ void GameLogic::FillShop() {
   const Pedestal pedestals[] = {{towerOnPoint, tower, TowerSpawnPoint},
                                 {towerOnPointTriple, towerTriple, TowerSpawnPointTriple},
                                 {towerOnPointBig, towerBig, TowerSpawnPointBIg}};
-  for (const auto& p : pedestals) {
+  for (size_t i = 0; i < 3; ++i) {
+    const Pedestal& p = pedestals[i];
     if (p.filled) continue;
-    if (p.kind && p.point)
-      Instantiate(p.kind, p.point->transform().position(), transform().rotation());
+    if (p.kind && p.point) {
+      shopTowers_[i] =
+          &Instantiate(p.kind, p.point->transform().position(), transform().rotation());
+    }
     p.filled = true;
   }
 }

@@ -12,6 +12,8 @@
 // (spawners.h), the castle (castle.h), the wave button (wave_button.h), the portal
 // (portal.h) and the next-wave caption (next_wave_caption.h).
 
+#include <string>
+
 #include "game/rules.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/behaviour.h"
@@ -51,6 +53,7 @@ class GameLogic : public Behaviour {
   bool towerOnPointTarget = false;
 
   Ref<Node> goldText, Wave, WaveCount, Enemys, EnemysCount;  // 3D texts
+  Ref<Node> gameOverText;                                    // 3D text shown while the game is over
   Ref<Node> nextLevelTextObject;
   AudioClipRef gameOverSound;
   float gameOverTime = kGameOverTime;
@@ -67,7 +70,14 @@ class GameLogic : public Behaviour {
   static GameLogic* First();
   static GameLogic* OnNamedNode();
 
+  // The number the wave caption shows: the current wave, or the coming one before any wave
+  // of this ten has run.
+  std::string WaveCaptionNumber() const;
+
  private:
+  // A reloaded scene destroyed the enemies and shop towers while this state survived:
+  // count again what the new scene holds.
+  void AfterSceneLoaded(int index);
   void CountDownToReset();
   void Reset();
   void WriteTexts();
@@ -75,6 +85,7 @@ class GameLogic : public Behaviour {
   void StartRequestedWave();
 
   Ref<PointToGo> castle_;
+  Ref<Node> shopTowers_[3];  // the tower standing on each pedestal, as placed by FillShop
 };
 
 }  // namespace cr::game

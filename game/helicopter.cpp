@@ -141,7 +141,7 @@ void HeliFlyDest::FindTarget() {
   for (Collider* collider : Physics::OverlapSphere(transform().position(), Distance)) {
     Node& found = collider->node();
     if (!found.CompareTag("Tower")) continue;
-    Log("enemy {}", found.name());
+    LogDebug("enemy {}", found.name());
     const auto* tower = found.GetComponentInParent<TowerEnabled>();
     if (tower && tower->enable) target = &found;
   }

@@ -13,7 +13,8 @@ void ButtonPush::Start() {
 void ButtonPush::Update() {
   if (allowToPush) {
     GameLogic* first = GameLogic::First();
-    if (first && first->WaitForButton) {
+    // A push while the game does not wait, or while the shop is switched off, is dropped.
+    if (first && first->WaitForButton && first->needSpawnTowers) {
       if (auto* controller = anim ? anim->GetComponent<AnimationController>() : nullptr) {
         controller->Play("Push", 0.0f);
       }

@@ -13,6 +13,22 @@
 
 namespace cr::game {
 
+void AllMobsSpawn::Start() { HideSigns(); }
+
+float AllMobsSpawn::OwedEnemies() const {
+  float owed = 0;
+  if (const Node* cave = peshera.Get()) {
+    if (const auto* spawner = cave->GetComponent<SpawnEnemyy>()) owed += spawner->SpawnCount;
+  }
+  if (const Node* node = Zombie.Get()) {
+    if (const auto* spawner = node->GetComponent<ZombieSpawn>()) owed += spawner->SpawnCount;
+  }
+  if (const Node* node = Helicopter.Get()) {
+    if (const auto* spawner = node->GetComponent<HelicopterSpawn>()) owed += spawner->SpawnCount;
+  }
+  return owed > 0 ? owed : 0;
+}
+
 void AllMobsSpawn::Update() {
   GameLogic* game = GetComponent<GameLogic>();
   if (!game || GameLogic::instance != game) return;
@@ -67,6 +83,12 @@ void AllMobsSpawn::ShowSigns() {
                                                        {monkeyTablet, signs.monkey}};
   for (const auto& [tablet, shown] : tablets) {
     if (Node* node = tablet.Get()) node->SetActive(shown);
+  }
+}
+
+void AllMobsSpawn::HideSigns() {
+  for (const Ref<Node>* tablet : {&ImpTablet, &ZOmbieTablet, &helicopterTablet, &monkeyTablet}) {
+    if (Node* node = tablet->Get()) node->SetActive(false);
   }
 }
 

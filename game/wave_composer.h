@@ -24,9 +24,15 @@ class AllMobsSpawn : public Behaviour {
   Ref<Node> peshera, Zombie, Helicopter;
   Ref<Node> ImpTablet, ZOmbieTablet, helicopterTablet, monkeyTablet;
 
+  // No wave has been composed yet: every sign is dark.
+  void Start() override;
   void Update() override;
 
+  // Enemies the three spawners still have to release.
+  float OwedEnemies() const;
+
  private:
+  void HideSigns();
   void ComposeWave(GameLogic& game);
   void ShowSigns();
   void SetPortal(bool active);

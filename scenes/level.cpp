@@ -290,6 +290,11 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world,
                   .poses = {{.offset = {0, 0.05f, 0}}}}});
   next.AddComponent<cr::game::NextWaveText>();
   logic.nextLevelTextObject = &next;
+
+  // Says that the castle fell, while the game waits for its reset.
+  Node& over = Text(game, "GameOverText", {-0.6f, 1.42f, 1.6f}, "", 0.1f, Color(1, 0.3f, 0.25f));
+  over.SetActive(false);
+  logic.gameOverText = &over;
 }
 
 // The player's eyes at the castle, looking over the diorama (the tracked head moves them

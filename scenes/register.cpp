@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
@@ -40,14 +42,19 @@ void ReportCalibration() {
                       cr::CalibrationInfo::FloorHeight()));
 }
 
-// Where the game stood at the end of the run.
-void ReportGame() {
+// Where the game stood at the end of the run, with the wave numbered as the caption shows it.
+std::string GameState() {
   auto* game = cr::game::GameLogic::instance.Get();
-  if (game == nullptr) return;
+  if (game == nullptr) return {};
   const auto* castle = game->Castle();
-  cr::Log(fmt::format("Game: wave {:.0f}, castle HP {:.0f}, enemies alive {:.0f}{}", game->level,
-                      castle != nullptr ? castle->CastleHP : 0.0f, cr::game::GameLogic::enemysAlive,
-                      cr::game::GameLogic::GameOver ? ", game over" : ""));
+  return fmt::format("wave {}, castle HP {:.0f}, enemies alive {:.0f}{}", game->WaveCaptionNumber(),
+                     castle != nullptr ? castle->CastleHP : 0.0f, cr::game::GameLogic::enemysAlive,
+                     cr::game::GameLogic::GameOver ? ", game over" : "");
+}
+
+void ReportGame() {
+  const std::string state = GameState();
+  if (!state.empty()) cr::Log("Game: " + state);
 }
 
 }  // namespace
@@ -73,6 +80,10 @@ void InstallAppHooks(cr::AppHooks& hooks) {
   hooks.shutdown.push_back([](cr::Engine&) {
     ReportCalibration();
     ReportGame();
+  });
+  hooks.summaryRows.push_back([](cr::Engine&) {
+    const std::string state = GameState();
+    return std::pair<std::string, std::string>(state.empty() ? "" : "game", state);
   });
 }
 

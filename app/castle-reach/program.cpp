@@ -236,8 +236,8 @@ RunOutcome RunFrames(Engine& engine, const AppOptions& o, FrameHost* window) {
   return outcome;
 }
 
-void PrintSummary(std::ostream& out, const Engine& engine, const SceneEntry& startScene,
-                  const AppOptions& o, const RunOutcome& outcome) {
+void PrintSummary(std::ostream& out, Engine& engine, const AppHooks& hooks,
+                  const SceneEntry& startScene, const AppOptions& o, const RunOutcome& outcome) {
   const Clock& clock = engine.clock();
   out << "castle-reach headless run\n"
       << fmt::format("  scene:             {} {}\n", startScene.index, startScene.name)
@@ -248,6 +248,10 @@ void PrintSummary(std::ostream& out, const Engine& engine, const SceneEntry& sta
       << fmt::format("  seed:              {}\n", o.seed)
       << fmt::format("  stopped:           {}\n", outcome.stopReason)
       << fmt::format("  callback errors:   {}\n", engine.errorCount());
+  for (const auto& row : hooks.summaryRows) {
+    const auto [label, value] = row(engine);
+    if (!label.empty()) out << fmt::format("  {:<19}{}\n", label + ":", value);
+  }
   out.flush();
 }
 
@@ -366,7 +370,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   engine->NotifyQuit();
   for (auto& shutdown : hooks.shutdown) shutdown(*engine);
   const bool failed = cmd.failOnError && engine->errorCount() > 0;
-  if (o.headless) PrintSummary(out, *engine, *startScene, o, outcome);
+  if (o.headless) PrintSummary(out, *engine, hooks, *startScene, o, outcome);
   engine.reset();  // before the window: the renderer frees its GL objects in a live context
   window.reset();
   return failed ? kExitFailed : kExitOk;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CLI {
@@ -60,6 +61,9 @@ struct AppHooks {
   std::vector<std::function<void(Engine&, const AppOptions&)>> engineCreated;
   // Called after the run, before the engine is destroyed.
   std::vector<std::function<void(Engine&)>> shutdown;
+  // Extra rows of the headless summary (label, value), asked after the shutdown hooks; a
+  // hook with nothing to say returns an empty label.
+  std::vector<std::function<std::pair<std::string, std::string>(Engine&)>> summaryRows;
   // Creates the window for a windowed run; empty: the program can only run headless.
   std::function<std::unique_ptr<FrameHost>(Engine&, const AppOptions&)> createWindow;
 };

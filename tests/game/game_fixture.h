@@ -154,6 +154,7 @@ class GameFixture : public ::testing::Test {
     game_->Enemys = &WithText(root.CreateChild("Enemys"));
     game_->EnemysCount = &WithText(root.CreateChild("EnemysCount"));
     game_->goldText = &WithText(root.CreateChild("Gold"));
+    game_->gameOverText = &WithText(root.CreateChild("GameOverText"));
 
     Node& caption = WithText(root.CreateChild("NextWave"));
     AddAnimator(caption, {"NextWaveTextAnimation", "ExitAnimation"});

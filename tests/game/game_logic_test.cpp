@@ -4,6 +4,7 @@
 
 #include "game_fixture.h"
 #include "platform/engine/input.h"
+#include "platform/engine/scene.h"
 
 namespace cr::game::testing {
 namespace {
@@ -16,7 +17,12 @@ TEST_F(Waves, WithNoEnemyAliveTheGameWaitsAndTheCaptionFadesIn) {
   EXPECT_FALSE(portal_->PortalActivebool);
   EXPECT_FALSE(FireShown());
   EXPECT_EQ(Text(game_->Wave), "Wave: ");
-  EXPECT_EQ(Text(game_->WaveCount), "0");
+  EXPECT_EQ(Text(game_->WaveCount), "1");  // the coming wave, not a "0"
+  for (const Ref<Node>* sign : {&composer_->ImpTablet, &composer_->ZOmbieTablet,
+                                &composer_->helicopterTablet, &composer_->monkeyTablet}) {
+    EXPECT_FALSE((*sign)->activeSelf()) << (*sign)->name();
+  }
+  EXPECT_FALSE(game_->gameOverText->activeSelf());
   EXPECT_EQ(Text(game_->Enemys), "Enemies");
   EXPECT_EQ(Text(game_->EnemysCount), "0");
   EXPECT_EQ(Text(game_->goldText), "50");
@@ -138,6 +144,52 @@ TEST_F(Waves, APushIsDroppedWhileAWaveRunsOrWithoutTheShop) {
   PushButton();
   Frame();
   EXPECT_EQ(game_->level, level);
+  // Switching the shop back on does not start the dropped push's wave.
+  game_->needSpawnTowers = true;
+  Run(0.1);
+  EXPECT_EQ(game_->level, level);
+  EXPECT_FALSE(game_->newLevel);
+  EXPECT_EQ(GameLogic::enemysAlive, 0);
+}
+
+TEST_F(Waves, AReloadDuringAWaveLeavesAGameThatGoesOn) {
+  GameLogic* game = game_;  // the surviving state; the reloaded copy removes itself
+  AllMobsSpawn* composer = composer_;
+  SpawnEnemyy* cave = cave_;
+  game->tower = Template("ShopTower", [](Node&) {});
+  game->TowerSpawnPoint = &game->node().CreateChild("Pedestal");
+  game->towerOnPoint = false;
+  Frame();
+  ASSERT_TRUE(game->towerOnPoint);
+  ASSERT_NE(engine_.Find("ShopTower(Clone)"), nullptr);
+  PushButton();  // wave 1: four cave enemies, one every 3 s
+  Run(3.1);
+  ASSERT_EQ(spawned_.monster, 1);
+  ASSERT_EQ(GameLogic::enemysAlive, 4);
+
+  SceneManager::ReloadScene();  // Escape: the walking enemy and the shop tower go
+  Frame();
+  ASSERT_EQ(GameLogic::instance, game);
+  EXPECT_EQ(GameLogic::enemysAlive, 3);  // only those the cave still owes
+  EXPECT_TRUE(log_.Contains("scene reloaded: enemies alive 4 -> 3"));
+  Frame();
+  EXPECT_TRUE(game->towerOnPoint);
+  EXPECT_NE(engine_.Find("ShopTower(Clone)"), nullptr);  // the pedestal is filled again
+
+  Run(9.2);  // the owed enemies come and fall
+  EXPECT_EQ(spawned_.monster, 4);
+  EXPECT_EQ(cave->SpawnCount, 0);
+  GameLogic::enemysAlive -= 3;
+  Frame();
+  EXPECT_TRUE(game->WaitForButton);
+  Node* button = engine_.Find("JustButton");
+  ASSERT_NE(button, nullptr);
+  button->GetComponent<ButtonPush>()->allowToPush = true;
+  Frame();
+  Frame();
+  EXPECT_EQ(game->level, 2);
+  EXPECT_GT(GameLogic::enemysAlive, 0);
+  EXPECT_EQ(composer->desyatok, 0);
 }
 
 TEST_F(Waves, APushPlaysTheButtonAndFadesTheCaptionOut) {
@@ -182,6 +234,8 @@ TEST_F(CastleHits, TenMonstersEndTheGameAndTheResetComesFiveSecondsLater) {
   Frame();
   EXPECT_TRUE(GameLogic::GameOver);
   EXPECT_TRUE(log_.Contains("game over at wave 3"));
+  EXPECT_TRUE(game_->gameOverText->activeSelf());
+  EXPECT_EQ(Text(game_->gameOverText), "The castle has fallen");
   ASSERT_EQ(SharedSounds().oneShotCount(), 1);
   EXPECT_EQ(SharedSounds().lastOneShot()->name, "game over");
   EXPECT_EQ(SharedSounds().lastOneShotVolume(), 1);
@@ -196,6 +250,7 @@ TEST_F(CastleHits, TenMonstersEndTheGameAndTheResetComesFiveSecondsLater) {
   EXPECT_TRUE(log_.Contains("reset: castle hp=100 gold=50"));
   Frame();
   EXPECT_EQ(Text(castle_->textt), "HP: 100");
+  EXPECT_FALSE(game_->gameOverText->activeSelf());
   EXPECT_EQ(SharedSounds().oneShotCount(), 1);  // played once
   PushButton();
   EXPECT_TRUE(log_.Contains("wave 1: cave=4 monkey=0% zombie=0 helicopter=0"));
