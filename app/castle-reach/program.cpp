@@ -3,15 +3,20 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -109,13 +114,65 @@ CLI::Validator LanguageValidator() {
       "");
 }
 
+// A value from the command line as it may be quoted back in a message: a long one is cut.
+std::string Quoted(const std::string& text) {
+  constexpr size_t kLongest = 24;
+  if (text.size() <= kLongest) return "'" + text + "'";
+  return "'" + text.substr(0, kLongest) + "...'";
+}
+
+// The whole text as a number of type T, or none (a sign where T has none, trailing
+// characters, out of range, not finite).
+template <class T>
+std::optional<T> ParseNumber(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  if (text.empty() || (std::is_unsigned_v<T> && (text[0] == '-' || text[0] == '+')))
+    return std::nullopt;
+  const auto [p, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
+
+CLI::Validator WholeNumberValidator(long long largest) {
+  return CLI::Validator(
+      [largest](std::string& text) -> std::string {
+        const auto value = ParseNumber<long long>(text);
+        if (value && *value >= 0 && *value <= largest) return {};
+        return fmt::format("{} is not a whole number from 0 to {}", Quoted(text), largest);
+      },
+      "");
+}
+
+CLI::Validator SecondsValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const auto value = ParseNumber<double>(text);
+        if (value && *value >= 0) return {};
+        return fmt::format("{} is not a number of seconds of 0 or more", Quoted(text));
+      },
+      "");
+}
+
+CLI::Validator SeedValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (ParseNumber<unsigned long long>(text)) return {};
+        return fmt::format("{} is not a whole number from 0 to {}", Quoted(text),
+                           std::numeric_limits<unsigned long long>::max());
+      },
+      "");
+}
+
 CLI::Validator FrameTimeValidator() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        double value = 0;
-        if (!CLI::detail::lexical_cast(text, value) || !(value > 0) ||
-            value > Clock{}.maximumDeltaTime + 1e-9) {
-          return fmt::format("frame time '{}' must be above 0 and at most {:.3f} s", text,
+        const auto value = ParseNumber<double>(text);
+        if (!value || !(*value > 0) || *value > Clock{}.maximumDeltaTime + 1e-9) {
+          return fmt::format("frame time {} must be above 0 and at most {:.3f} s", Quoted(text),
                              Clock{}.maximumDeltaTime);
         }
         return {};
@@ -131,10 +188,10 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
                "prints a summary at the end");
   cli.add_option("--frames", o.frames, "Stop after N frames")
       ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WholeNumberValidator(std::numeric_limits<long>::max()));
   cli.add_option("--seconds", o.seconds, "Stop after S simulated seconds")
       ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
+      ->check(SecondsValidator());
   cli.add_option("--frame-time", o.frameTime,
                  "Fixed frame time of a headless run in seconds (default 1/60)")
       ->type_name("DT")
@@ -142,7 +199,8 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
   cli.add_option("--seed", o.seed,
                  "Seed of the one random generator, for repeatable runs (default: a fresh "
                  "seed, shown in the log and the summary)")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(SeedValidator());
   cli.add_option("--scene", o.scene,
                  "The scene to start in, by number or short name (default: the first)")
       ->type_name("INDEX|NAME")

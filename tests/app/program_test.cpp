@@ -139,6 +139,16 @@ TEST(Program, BadCommandLinesExitWithUsageErrors) {
       {{"--frame-time", "0"}, "must be above 0"},
       {{"--frame-time", "2"}, "at most 0.333 s"},
       {{"--frames", "-3"}, "--frames"},
+      {{"--frames", "99999999999999999999"}, "'99999999999999999999' is not a whole number"},
+      {{"--frames", "12x"}, "--frames"},
+      {{"--seconds", "nan"}, "'nan' is not a number of seconds"},
+      {{"--seconds", "inf"}, "'inf' is not a number of seconds"},
+      {{"--seconds", "-1"}, "--seconds"},
+      {{"--seconds", std::string(300, '9')}, "'999999999999999999999999...'"},
+      {{"--seed", "-1"}, "'-1' is not a whole number from 0 to 18446744073709551615"},
+      {{"--seed", "18446744073709551616"}, "--seed"},
+      {{"--frame-time", "nan"}, "must be above 0"},
+      {{"--frame-time", "1e999"}, "must be above 0"},
       {{"--language", "xx"}, "unknown language code 'xx'"},
       {{"--log-level", "loud"}, "--log-level"},
       {{"--input", "/no/such/script"}, "--input"},
@@ -149,6 +159,7 @@ TEST(Program, BadCommandLinesExitWithUsageErrors) {
     Result r = RunPlain(c.args);
     EXPECT_EQ(r.code, kExitUsage);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << r.err;  // a short message, whatever the input
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
   AppHooks hooks;
