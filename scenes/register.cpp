@@ -17,6 +17,8 @@
 #include "platform/engine/world.h"
 #include "scenes/dev_driver.h"
 #include "scenes/scene_order.h"
+#include "scenes/tracking_source.h"
+#include "tracking/native/binding.h"
 #include "tracking/native/native_velkora.h"
 #include "tracking/stream/client/stream_skeleton_tracker.h"
 
@@ -64,6 +66,26 @@ void ReportGame() {
                       cr::game::GameLogic::GameOver ? ", game over" : ""));
 }
 
+// What the tracking engine still holds once the run is over: its counters at debug level,
+// and a warning when data items are still alive (a reference was never given back).
+void ReportTrackingEngineCounters() {
+  auto& library = velkora::native::EngineLibrary();
+  if (!library.Available()) return;
+  using Counter = int64_t (*)(const char*);
+  Counter counter = nullptr;
+  try {
+    counter = reinterpret_cast<Counter>(library.Resolve("velkorasim_GetCounter"));
+  } catch (const std::exception&) {
+    return;  // a tracking engine without the simulator's counters
+  }
+  const int64_t items = counter("liveDataItems");
+  cr::LogDebug(
+      "Tracking engine at the end: {} live data items, {} registered callbacks, {} live "
+      "modules",
+      items, counter("registeredCallbacks"), counter("liveModules"));
+  if (items > 0) cr::LogWarning("Tracking engine: the run ended with {} live data items", items);
+}
+
 }  // namespace
 
 void InstallAppHooks(cr::AppHooks& hooks) {
@@ -78,12 +100,14 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     CurrentDevOptions().dev = options.dev;
     velkora::InstallNativeBinding();
     velkora::InstallStreamClient();
-    UseSteppedSensorWhenHeadless(options);
+    ChooseTrackingSource(options);
+    if (options.tracking == cr::TrackingSource::Engine) UseSteppedSensorWhenHeadless(options);
   });
   hooks.shutdown.push_back([](cr::Engine&) {
     ReportCalibration();
     ReportGame();
   });
+  hooks.finished.push_back(&ReportTrackingEngineCounters);
 }
 
 }  // namespace scenes

@@ -11,6 +11,7 @@
 #include <exception>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -180,6 +181,79 @@ CLI::Validator FrameTimeValidator() {
       "");
 }
 
+// The folders a game assets folder holds.
+constexpr const char* kAssetFolders[] = {"config", "lang"};
+
+CLI::Validator AssetsValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::error_code ec;
+        if (!fs::is_directory(text, ec)) return fmt::format("'{}' is not a folder", text);
+        for (const char* folder : kAssetFolders) {
+          if (!fs::is_directory(fs::path(text) / folder, ec))
+            return fmt::format("'{}' holds no game assets (no {}/ folder)", text, folder);
+        }
+        return {};
+      },
+      "");
+}
+
+CLI::Validator PortValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const auto value = ParseNumber<long>(text);
+        if (value && *value >= 1 && *value <= 65535) return {};
+        return fmt::format("{} is not a port number from 1 to 65535", Quoted(text));
+      },
+      "");
+}
+
+CLI::Validator AddressValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        int parts = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end && parts < 4) {
+          unsigned value = 0;
+          const auto [next, ec] = std::from_chars(p, end, value);
+          if (ec != std::errc() || next == p || next - p > 3 || value > 255) break;
+          ++parts;
+          p = next;
+          if (parts < 4 && (p == end || *p != '.')) break;
+          if (parts < 4) ++p;
+        }
+        if (parts == 4 && p == end) return {};
+        return fmt::format("{} is not a dotted IPv4 address such as 127.0.0.1", Quoted(text));
+      },
+      "");
+}
+
+void AddTrackingOptions(CLI::App& cli, AppOptions& o) {
+  const std::map<std::string, TrackingSource> sources = {{"engine", TrackingSource::Engine},
+                                                         {"sensorbox", TrackingSource::SensorBox}};
+  cli.add_option("--tracking", o.tracking,
+                 "Where tracked scenes get their skeletons: engine (the tracking engine, "
+                 "default) or sensorbox (a sensor box over the network)")
+      ->type_name("engine|sensorbox")
+      ->transform(CLI::CheckedTransformer(sources).description(""));
+  cli.add_option("--sensorbox-address", o.sensorBoxAddress,
+                 "With --tracking sensorbox: the sensor box's IPv4 address (default: "
+                 "$CASTLE_REACH_SENSORBOX_ADDRESS, else the sensor's own)")
+      ->type_name("ADDRESS")
+      ->check(AddressValidator());
+  cli.add_option("--sensorbox-updater-port", o.sensorBoxUpdaterPort,
+                 "With --tracking sensorbox: its updater port (default: "
+                 "$CASTLE_REACH_SENSORBOX_UPDATER_PORT, else 8050)")
+      ->type_name("PORT")
+      ->check(PortValidator());
+  cli.add_option("--sensorbox-data-port", o.sensorBoxDataPort,
+                 "With --tracking sensorbox: its data port (default: "
+                 "$CASTLE_REACH_SENSORBOX_DATA_PORT, else 8049)")
+      ->type_name("PORT")
+      ->check(PortValidator());
+}
+
 void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
   AppOptions& o = cmd.app;
   cli.set_version_flag("--version", std::string("castle-reach ") + Version());
@@ -223,7 +297,8 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
                  "Assets folder (default: next to the program, the install prefix or the "
                  "source tree)")
       ->type_name("DIR")
-      ->check(CLI::ExistingDirectory.description(""));
+      ->check(AssetsValidator());
+  AddTrackingOptions(cli, o);
   cli.add_option("--input", cmd.inputScript,
                  "Scripted input: lines 'FRAME key-down|key-up|key-press|button-down|"
                  "button-up|pointer|delta ARGS'")
@@ -346,6 +421,15 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   if (!o.language.empty()) engineOptions.language = LanguageFromLocale(o.language);
   engineOptions.settingsFile = o.settingsFile;
   engineOptions.assetsDir = cmd.assetsDir;
+  // The one assets folder of the run, for the engine and every library that looks for one.
+  struct ChosenAssets {
+    explicit ChosenAssets(const std::string& dir) {
+      if (!dir.empty()) ChooseAssetsDir(dir);
+    }
+    ~ChosenAssets() { ChooseAssetsDir({}); }
+    ChosenAssets(const ChosenAssets&) = delete;
+    ChosenAssets& operator=(const ChosenAssets&) = delete;
+  } chosenAssets(cmd.assetsDir);
   auto engine = std::make_unique<Engine>(engineOptions);
 
   const fs::path assets = engine->configAssets().assetsDir();
@@ -427,6 +511,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   if (o.headless) PrintSummary(out, *engine, *startScene, o, outcome);
   engine.reset();  // before the window: the renderer frees its GL objects in a live context
   window.reset();
+  for (auto& finished : hooks.finished) finished();
   return failed ? kExitFailed : kExitOk;
 }
 

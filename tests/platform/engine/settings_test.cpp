@@ -61,7 +61,7 @@ TEST(Settings, StaleTemporaryFilesOfAKilledSaveAreRemovedAtLoad) {
     bool removed;
   };
   const Case cases[] = {
-      {"settings.json.tmp." + std::to_string(EndedPid()), true},  // its writer is gone
+      {"settings.json.tmp." + std::to_string(EndedPid()), true},   // its writer is gone
       {"settings.json.tmp." + std::to_string(::getppid()), true},  // alive, but older
       {"settings.json.tmp.notapid", false},
       {"other.json.tmp." + std::to_string(EndedPid()), false},
@@ -92,9 +92,17 @@ TEST(Settings, ValuesSurviveBeingReadAndSavedUnchanged) {
   TempDir dir;
   const fs::path file = dir.path() / "settings.json";
   const std::string values[] = {
-      "18446744073709551615", "-9223372036854775808", "4294967296", "2147483647",
-      "0.1",                  "1e+300",               "true",       "null",
-      "[1,2]",                "{\"a\":1}",            "\"text\"",
+      "18446744073709551615",
+      "-9223372036854775808",
+      "4294967296",
+      "2147483647",
+      "0.1",
+      "1e+300",
+      "true",
+      "null",
+      "[1,2]",
+      "{\"a\":1}",
+      "\"text\"",
   };
   for (const std::string& v : values) {
     SCOPED_TRACE(v);
@@ -129,9 +137,11 @@ TEST(Settings, AFolderIsNeverTakenForASettingsFile) {
   EXPECT_EQ(settings.GetInt("level"), 3);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::exists(folder.string() + ".corrupt"));
-  EXPECT_GE(log.Count("is a folder, not a settings file"), 1u);
+  EXPECT_TRUE(log.Contains("Settings: " + folder.string() +
+                           " is a folder, not a settings file; settings are kept in memory only"));
   EXPECT_FALSE(settings.recoveredFromCorruptFile());
-  EXPECT_EQ(Settings::UnusablePathReason(folder), folder.string() + " is a folder, not a settings file");
+  EXPECT_EQ(Settings::UnusablePathReason(folder),
+            folder.string() + " is a folder, not a settings file");
   EXPECT_EQ(Settings::UnusablePathReason(dir.path() / "missing.json"), "");
 }
 
