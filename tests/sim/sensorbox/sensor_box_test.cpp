@@ -251,15 +251,19 @@ TEST(SensorBox, AFullBoxDropsItsOldestIdleConnectionForANewcomer) {
   for (int i = 0; i < 8; ++i) {
     idle.push_back(std::make_unique<RawConnection>(box));
     idle.back()->SendSetUp();  // a finished greeting, then silence
+    ASSERT_TRUE(WaitFor([&] { return box.DataConnections() == i + 1; }));
+    std::this_thread::sleep_for(100ms);  // so that the first is idle the longest
   }
-  ASSERT_TRUE(WaitFor([&] { return box.DataConnections() == 8; }));
-  std::this_thread::sleep_for(700ms);  // every one of them idle for a while
+  std::this_thread::sleep_for(600ms);  // every one of them idle for a while
 
   Client client(box);
   ASSERT_TRUE(WaitFor([&] { return client.Skeletons() >= 3; }));
   client.worker->Stop();
-  EXPECT_TRUE(idle.front()->EndedWithin(5s));  // the oldest made room
-  EXPECT_FALSE(idle.back()->EndedWithin(10ms));
+  // One made room, the first; the box's own 5 s wait for a request has not run out.
+  int ended = 0;
+  for (auto& connection : idle) ended += connection->EndedWithin(10ms) ? 1 : 0;
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(idle.front()->EndedWithin(10ms));
 }
 
 TEST(SensorBox, StopsAtOnceWithAClientConnected) {
