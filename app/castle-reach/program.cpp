@@ -289,7 +289,8 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
   auto* settings =
       cli.add_option("--settings", o.settingsFile,
                      "Settings file (default: $XDG_CONFIG_HOME/castle-reach/settings.json)");
-  settings->type_name("FILE");
+  settings->type_name("FILE")->check(CLI::Validator(
+      [](std::string& text) -> std::string { return Settings::UnusablePathReason(text); }, ""));
   cli.add_flag("--memory-settings", cmd.memorySettings,
                "Start from default settings and keep changes in memory only")
       ->excludes(settings);

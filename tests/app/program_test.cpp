@@ -192,6 +192,17 @@ TEST(Program, BadCommandLinesExitWithUsageErrors) {
   AppHooks hooks;
   Result both = RunWith(hooks, {"--settings", "x.json", "--memory-settings"}, false);
   EXPECT_EQ(both.code, kExitUsage);
+
+  // A folder is never taken for the settings file (nor moved aside as a corrupt one).
+  TempDir dir;
+  Result folder =
+      RunWith(hooks, {"--headless", "--frames", "1", "--settings", dir.path().string()}, false);
+  EXPECT_EQ(folder.code, kExitUsage);
+  EXPECT_NE(folder.err.find(dir.path().string() + " is a folder, not a settings file"),
+            std::string::npos)
+      << folder.err;
+  EXPECT_TRUE(fs::is_directory(dir.path()));
+  EXPECT_FALSE(fs::exists(dir.path().string() + ".corrupt"));
 }
 
 TEST(Program, OneAssetsFolderServesEverythingAndMustHoldTheGamesFiles) {
