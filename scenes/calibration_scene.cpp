@@ -7,13 +7,16 @@
 #include "calibration/recenter_on_calibration.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "orientation/imu_rotation.h"
+#include "orientation/imu_rotation_follower.h"
+#include "orientation/room_forward_on_calibration.h"
 #include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
-#include "scenes/desktop_head.h"
+#include "scenes/humanoid_avatar.h"
 #include "scenes/tracking_source.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
@@ -98,12 +101,15 @@ void BuildCalibrationScene(Scene& scene) {
   info.trackFloorHeight = true;
   calibrationNode.AddComponent<RecenterOnCalibration>();
 
-  // The rig shows what the headset makes of the head.
+  // The head's orientation from the phone's sensors turns the rig; a calibration fixes the
+  // room's forward direction for this and later runs.
+  scene.CreateNode("IMURotation").AddComponent<IMURotation>();
+  calibrationNode.AddComponent<RoomForwardOnCalibration>();
   Node& rig = scene.CreateNode("CameraRig");
   rig.SetTag(Camera::kMainCameraTag);
   rig.transform().SetPosition(CalibrationScene::kCameraPosition);
   rig.AddComponent<Camera>();
-  rig.AddComponent<DesktopHead>();
+  rig.AddComponent<IMURotationFollower>();
 
   BuildFeedback(scene);
 
@@ -117,6 +123,15 @@ void BuildCalibrationScene(Scene& scene) {
   avatar.headTransform = Ref<Node>(&head);
   avatar.rotate180 = true;
   avatar.startPoint = CalibrationScene::kStartPoint;
+  // The player sees themselves in front from the first tracked frame, not only after the
+  // first calibration.
+  avatar.followStartPointUntilCalibrated = true;
+
+  // The humanoid mirrors the player beside the figure.
+  HumanoidSettings humanoid;
+  humanoid.waist = CalibrationScene::kStartPoint;
+  humanoid.sceneOffset = CalibrationScene::kHumanoidBeside;
+  BuildHumanoid(scene, humanoid);
 }
 
 }  // namespace scenes

@@ -1,7 +1,8 @@
 #pragma once
 // The calibration room: the tracking manager and the current user, the T-pose calibration
-// with its on-screen feedback, recentring on success, the stored body calibration and the
-// player's stick figure standing in front of the camera.
+// with its on-screen feedback, recentring on success, the stored body calibration, the
+// player's stick figure standing in front of the camera with the humanoid beside it, and
+// the view turned by the head's orientation, whose room forward the calibration fixes.
 
 #include "platform/engine/math.h"
 
@@ -19,6 +20,8 @@ struct CalibrationScene {
   static constexpr cr::Vec3 kStartPoint{0.0f, 1.0f, 2.5f};
   // The player's eye point: the camera rig looks along +Z at the figure.
   static constexpr cr::Vec3 kCameraPosition{0.0f, 1.4f, 0.0f};
+  // The humanoid stands this far beside the figure (to the camera's right).
+  static constexpr cr::Vec3 kHumanoidBeside{0.9f, 0.0f, 0.0f};
 };
 
 void BuildCalibrationScene(cr::Scene& scene);

@@ -4,24 +4,22 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdlib>
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "game/castle.h"
 #include "game/game_logic.h"
-#include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/world.h"
+#include "platform/headset/headset.h"
 #include "scenes/dev_driver.h"
+#include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
 #include "scenes/tracking_source.h"
 #include "tracking/native/binding.h"
-#include "tracking/native/native_velkora.h"
-#include "tracking/stream/client/stream_skeleton_tracker.h"
 
 namespace scenes {
 
@@ -30,19 +28,6 @@ void RegisterAll(cr::SceneList& list) {
 }
 
 namespace {
-
-// A headless run goes as fast as the processor allows, while the simulated sensor paces its
-// frames by the wall clock: unless told otherwise, it makes one frame per update instead.
-void UseSteppedSensorWhenHeadless(const cr::AppOptions& options) {
-  if (!options.headless || std::getenv("VELKORA_SIM_CONFIG") != nullptr ||
-      std::getenv("VELKORA_SIM_CONFIG_TEXT") != nullptr) {
-    return;
-  }
-  ::setenv("VELKORA_SIM_CONFIG_TEXT", "Simulator.Mode=stepped", 0);
-  cr::Log(
-      "Headless: the simulated sensor makes one frame per update (1/30 s of its time; "
-      "--frame-time 0.0333 keeps it in step with the game)");
-}
 
 // What the run did about calibration, for the log and the headless summary.
 void ReportCalibration() {
@@ -91,18 +76,22 @@ void ReportTrackingEngineCounters() {
 
 void InstallAppHooks(cr::AppHooks& hooks) {
   hooks.commandLine.push_back([](CLI::App& app) {
+    app.add_option_function<float>(
+        "--head-yaw",
+        [](float degrees) {
+          cr::Headset::Instance().SetTrueHeadRotation(cr::Euler(0, degrees, 0));
+          cr::Log(fmt::format("Head turned {:.1f} degrees from the room's forward", degrees));
+        },
+        "the player's head starts turned by this many degrees (positive: right)");
+  });
+  hooks.commandLine.push_back([](CLI::App& app) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
                  "with --dev: push the wave button whenever the game waits for it");
   });
-  // The tracking start-up's stand-in answers and the native tracking engine the scenes'
-  // tracking manager runs on.
-  hooks.commandLine.push_back([](CLI::App& app) { cr::android::AddCommandLineOptions(app); });
-  hooks.engineCreated.push_back([](cr::Engine&, const cr::AppOptions& options) {
+  hooks.engineCreated.push_back([](cr::Engine& engine, const cr::AppOptions& options) {
+    LogSceneChanges(engine);
     CurrentDevOptions().dev = options.dev;
-    velkora::InstallNativeBinding();
-    velkora::InstallStreamClient();
     ChooseTrackingSource(options);
-    if (options.tracking == cr::TrackingSource::Engine) UseSteppedSensorWhenHeadless(options);
   });
   hooks.shutdown.push_back([](cr::Engine&) {
     ReportCalibration();

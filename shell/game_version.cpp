@@ -72,7 +72,7 @@ void GameVersion::GetData() {
     throw PlatformDataError(fmt::format("the platform data {} is malformed: {}", file, e.what()));
   }
   currentPlatform = data.currentPlatform;
-  LogDebug("Current Platform {}", PlatformName(*currentPlatform));
+  Log("Current Platform {}", PlatformName(*currentPlatform));
 }
 
 void GameVersion::ResetForTests() {

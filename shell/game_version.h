@@ -51,7 +51,7 @@ class GameVersion {
   static inline bool usedSensaro = false;
 
   // Fills currentPlatform once from "PlatformChangerData" through the current engine's
-  // configuration assets and logs "Current Platform <name>" at debug level. Throws
+  // configuration assets and logs "Current Platform <name>". Throws
   // PlatformDataError naming the file when the asset cannot be read.
   static void GetData();
 

@@ -5,16 +5,12 @@
 
 #include <memory>
 
+#include "app/castle-reach/modules.h"
 #include "game/game_logic.h"
-#include "platform/animation/app_hooks.h"
-#include "platform/audio/app_hooks.h"
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/world.h"
 #include "platform/localisation/language_manager.h"
-#include "platform/navigation/app_hooks.h"
-#include "platform/physics/app_hooks.h"
 #include "scenes/dev_driver.h"
-#include "scenes/register.h"
 
 namespace {
 
@@ -26,11 +22,7 @@ void PlayLevel(benchmark::State& state, float startLevel, double frameTime) {
     state.PauseTiming();
     cr::game::GameLogic::ResetClassWide();
     cr::AppHooks hooks;
-    cr::physics::InstallAppHooks(hooks);
-    cr::navigation::InstallAppHooks(hooks);
-    cr::animation::InstallAppHooks(hooks);
-    cr::audio::InstallAppHooks(hooks);
-    scenes::InstallAppHooks(hooks);
+    cr::app::InstallModules(hooks);
     cr::AppOptions options;
     options.headless = true;
     options.dev = true;
@@ -38,7 +30,7 @@ void PlayLevel(benchmark::State& state, float startLevel, double frameTime) {
     auto engine =
         std::make_unique<cr::Engine>(cr::EngineOptions{.seed = 3, .host = cr::HostKind::Editor});
     for (auto& created : hooks.engineCreated) created(*engine, options);
-    scenes::RegisterAll(engine->scenes());
+    for (auto& add : hooks.registerScenes) add(engine->scenes());
     engine->LoadScene("level");
     engine->RunFrame(frameTime);
     cr::game::GameLogic::instance->level = startLevel;

@@ -6,6 +6,7 @@
 #include <set>
 #include <stop_token>
 
+#include "platform/android/app_launcher.h"
 #include "platform/core/dynlib.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -55,6 +56,9 @@ StandInSettings FromEnvironment() {
     } else {
       LogError("CASTLE_REACH_ANDROID_INIT_DELAY_MS: \"{}\" is not 0..60000", text);
     }
+  }
+  if (const char* text = std::getenv("CASTLE_REACH_ANDROID_PACKAGES")) {
+    settings.installedPackages = ParsePackageList(text);
   }
   return settings;
 }
@@ -271,6 +275,15 @@ void AddCommandLineOptions(CLI::App& app) {
          },
          "Milliseconds before the tracking SDK's start-up answers (0: at once)")
       ->check(CLI::Range(0, 60'000));
+  app.add_option_function<std::string>(
+         "--android-packages",
+         [](const std::string& text) {
+           StandInSettings settings = Settings();
+           settings.installedPackages = ParsePackageList(text);
+           SetSettings(settings);
+         },
+         "App packages installed beside the game, comma-separated (default: none)")
+      ->type_name("LIST");
 }
 
 namespace Java {

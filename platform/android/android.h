@@ -18,6 +18,8 @@
 //   not_supported, no_java_class, no_activity, no_answer.
 // CASTLE_REACH_ANDROID_INIT_DELAY_MS / --android-init-delay sets the delay (default 20 ms;
 // 0 answers at once, inside "init", on the calling thread).
+//
+// The launcher bridge and the installed app packages: platform/android/app_launcher.h.
 
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +98,8 @@ struct StandInSettings {
   InitAnswer answer = InitAnswer::Auto;
   std::chrono::milliseconds delay{20};
   std::string libraryName = "libvelkora.so";
+  // The app packages installed beside this one (none on a desktop unless named).
+  std::vector<std::string> installedPackages;
 };
 
 // The settings in effect: set explicitly (SetSettings, the command line), else read from
@@ -104,7 +108,7 @@ StandInSettings Settings();
 void SetSettings(const StandInSettings& settings);
 // Back to "read from the environment".
 void ResetSettings();
-// Adds --android-init and --android-init-delay to a command line.
+// Adds --android-init, --android-init-delay and --android-packages to a command line.
 void AddCommandLineOptions(CLI::App& app);
 
 namespace Java {

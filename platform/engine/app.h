@@ -3,6 +3,7 @@
 // running in the background, screen sleep, opening web addresses, the host kind and the
 // system language.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,14 @@ struct ApplicationState {
   int screenWidth = 1280;
   int screenHeight = 720;
   std::string lastOpenedUrl;
+  // Opens a web address in the desktop's browser (set by a window; unset in headless runs,
+  // which only log it). Returns false when the browser could not be started.
+  std::function<bool(const std::string&)> urlOpener;
 };
+
+// Whether a text is a web address the app may hand to a browser: "http://" or "https://"
+// followed by a host, without spaces or control characters.
+bool IsWebAddress(std::string_view url);
 
 // Static-style access to the current engine (see Engine::Current()).
 namespace Application {
@@ -68,7 +76,9 @@ int targetFrameRate();
 void SetTargetFrameRate(int fps);
 bool runInBackground();
 void SetRunInBackground(bool run);
-// Logs "Opening URL <url>" on desktop and remembers it (tests read lastOpenedUrl).
+// Logs "Opening URL <url>", remembers it (tests read lastOpenedUrl) and, in a window, opens
+// it in the desktop's browser. Anything but a web address (IsWebAddress) is refused with a
+// warning and not opened.
 void OpenURL(std::string_view url);
 bool isPaused();
 }  // namespace Application

@@ -110,8 +110,16 @@ void SetTargetFrameRate(int fps) { E().application().targetFrameRate = fps; }
 bool runInBackground() { return E().application().runInBackground; }
 void SetRunInBackground(bool run) { E().application().runInBackground = run; }
 void OpenURL(std::string_view url) {
-  E().application().lastOpenedUrl = std::string(url);
+  ApplicationState& app = E().application();
+  if (!IsWebAddress(url)) {
+    LogWarning("Not opening \"{}\": not a web address", url);
+    return;
+  }
+  app.lastOpenedUrl = std::string(url);
   Log("Opening URL {}", url);
+  if (app.urlOpener && !app.urlOpener(app.lastOpenedUrl)) {
+    LogWarning("The browser could not be started for {}", url);
+  }
 }
 bool isPaused() { return E().application().paused; }
 }  // namespace Application

@@ -1,6 +1,8 @@
 #include "platform/render/camera.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "platform/engine/app.h"
 #include "platform/engine/world.h"
@@ -18,6 +20,18 @@ bool Stereo::enabled() { return g_stereo.load(); }
 void Stereo::SetEnabled(bool enabled) { g_stereo.store(enabled); }
 ScreenOrientation Screen::orientation() { return g_orientation.load(); }
 void Screen::SetOrientation(ScreenOrientation o) { g_orientation.store(o); }
+
+bool IsPortrait(ScreenOrientation o) {
+  return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
+}
+
+PixelRect GameViewport(int w, int h, ScreenOrientation o) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (!IsPortrait(o) || h >= w) return {0, 0, w, h};
+  const int width = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * h / w)));
+  return {(w - width) / 2, 0, width, h};
+}
 
 Camera* Camera::main() {
   Engine* e = Engine::TryCurrent();

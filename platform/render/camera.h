@@ -77,11 +77,24 @@ bool enabled();
 void SetEnabled(bool enabled);
 }  // namespace Stereo
 
-// The screen's orientation, kept for the behaviours that set and read it; a desktop
-// window does not turn.
+// The screen's orientation, process-wide. A desktop window does not turn: in a portrait
+// orientation the game draws into a portrait part of the window (GameViewport) and the
+// screen size the behaviours see (Screen::width/height) is that part's.
 namespace Screen {
 ScreenOrientation orientation();
 void SetOrientation(ScreenOrientation orientation);
 }  // namespace Screen
+
+bool IsPortrait(ScreenOrientation orientation);
+
+// The part of a window the game draws into, in pixels from the bottom left.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+// Landscape: the whole window. Portrait: a strip centred in a landscape window, as tall as
+// the window and shaped like the window turned upright (width = height * height / width);
+// a window that is already portrait is used whole.
+PixelRect GameViewport(int windowWidth, int windowHeight, ScreenOrientation orientation);
 
 }  // namespace cr

@@ -251,4 +251,89 @@ TextLayout Font::Layout(std::string_view utf8, TextAnchor anchor, TextAlignment 
   return out;
 }
 
+namespace {
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+}  // namespace
+
+std::string Font::Wrap(std::string_view utf8, float maxWidth) const {
+  const std::u32string text = DecodeUtf8(utf8);
+  const float limit = maxWidth * lineHeight_;
+  if (!(limit > 0)) return std::string(utf8);
+  auto advance = [this](char32_t c) {
+    const Glyph* g = Find(c == U'\t' ? U' ' : c);
+    return g ? g->advance : 0.0f;
+  };
+  std::u32string out;
+  float pen = 0;         // width of the current line
+  size_t lineStart = 0;  // index in out where the current line begins
+  size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = text[i];
+    if (c == U'\n') {
+      out.push_back(c);
+      pen = 0;
+      lineStart = out.size();
+      ++i;
+      continue;
+    }
+    if (c == U' ') {
+      // A space at the end of a line becomes the break.
+      const float w = advance(c);
+      if (pen + w > limit && out.size() > lineStart) {
+        out.push_back(U'\n');
+        pen = 0;
+        lineStart = out.size();
+      } else {
+        out.push_back(c);
+        pen += w;
+      }
+      ++i;
+      continue;
+    }
+    // A word: up to the next space or line break.
+    size_t end = i;
+    float wordWidth = 0;
+    while (end < text.size() && text[end] != U' ' && text[end] != U'\n') {
+      wordWidth += advance(text[end]);
+      ++end;
+    }
+    if (pen + wordWidth > limit && out.size() > lineStart) {
+      // Move the word to a new line, dropping the spaces before it.
+      while (out.size() > lineStart && out.back() == U' ') out.pop_back();
+      out.push_back(U'\n');
+      pen = 0;
+      lineStart = out.size();
+    }
+    for (; i < end; ++i) {
+      const float w = advance(text[i]);
+      if (pen + w > limit && out.size() > lineStart) {
+        out.push_back(U'\n');  // a word longer than a line
+        pen = 0;
+        lineStart = out.size();
+      }
+      out.push_back(text[i]);
+      pen += w;
+    }
+  }
+  std::string result;
+  for (char32_t c : out) AppendUtf8(result, c);
+  return result;
+}
+
 }  // namespace cr

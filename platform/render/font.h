@@ -71,6 +71,10 @@ class Font {
   // The glyph of a code point, or of '?' when the atlas lacks it (nullptr if both miss).
   const Glyph* Find(char32_t codepoint) const;
 
+  // The text with line breaks put at spaces so that no line is wider than maxWidth line
+  // heights; a word wider than that is broken between letters. Existing "\n" stay.
+  std::string Wrap(std::string_view utf8, float maxWidth) const;
+
   // Lays out a text ("\n" breaks lines) with the anchor at the origin.
   TextLayout Layout(std::string_view utf8, TextAnchor anchor = TextAnchor::UpperLeft,
                     TextAlignment alignment = TextAlignment::Left, float lineSpacing = 1.0f) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,12 +26,20 @@ layout(location = 3) in vec4 aM0;
 layout(location = 4) in vec4 aM1;
 layout(location = 5) in vec4 aM2;
 layout(location = 6) in vec4 aM3;
+layout(location = 7) in uvec4 aBones;
+layout(location = 8) in vec4 aWeights;
 uniform mat4 uViewProj;
+uniform int uSkinned;
+uniform mat4 uPalette[64];
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUV;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
+  if (uSkinned == 1) {
+    m = m * (uPalette[aBones.x] * aWeights.x + uPalette[aBones.y] * aWeights.y +
+             uPalette[aBones.z] * aWeights.z + uPalette[aBones.w] * aWeights.w);
+  }
   vec4 w = m * vec4(aPos, 1.0);
   vNormal = mat3(m) * aNormal;
   vWorld = w.xyz;
@@ -114,7 +123,7 @@ struct SpriteVertex {
 
 struct GpuMesh {
   gl::VertexArray vao;
-  gl::Buffer vbo, ibo;
+  gl::Buffer vbo, ibo, skin;
   GLsizei count = 0;
   GLenum mode = GL_TRIANGLES;
   uint64_t version = 0;
@@ -139,6 +148,18 @@ struct Batch {
 struct Blended {
   size_t item;      // index in RenderList::meshes
   size_t instance;  // slot in the instance buffer
+};
+
+// Skinned meshes are drawn one by one with their bone palettes.
+struct SkinnedDraw {
+  size_t item;
+  size_t instance;
+};
+
+// Per vertex: four bone indices and four weights.
+struct SkinVertex {
+  uint16_t bones[4];
+  float weights[4];
 };
 
 void Quad(std::vector<SpriteVertex>& out, const glm::vec3 p[4], const glm::vec2 uv[4],
@@ -170,6 +191,7 @@ struct GlRenderer::Impl {
   // Per frame
   std::vector<Batch> batches;
   std::vector<Blended> blended;
+  std::vector<SkinnedDraw> skinned;
   std::vector<glm::mat4> instances;
   std::vector<SpriteVertex> textVerts;
   struct TextRun {
@@ -270,6 +292,24 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
                         reinterpret_cast<void*>(3 * sizeof(float)));
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
                         reinterpret_cast<void*>(6 * sizeof(float)));
+  if (mesh->skinned()) {
+    std::vector<SkinVertex> skin(n);
+    for (size_t i = 0; i < n; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        skin[i].bones[k] = static_cast<uint16_t>(mesh->boneIndices()[i][k]);
+        skin[i].weights[k] = mesh->boneWeights()[i][k];
+      }
+    }
+    if (!g.skin) g.skin = gl::MakeBuffer();
+    glBindBuffer(GL_ARRAY_BUFFER, g.skin.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin.size() * sizeof(SkinVertex)),
+                 skin.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(7);
+    glEnableVertexAttribArray(8);
+    glVertexAttribIPointer(7, 4, GL_UNSIGNED_SHORT, sizeof(SkinVertex), nullptr);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(SkinVertex),
+                          reinterpret_cast<void*>(offsetof(SkinVertex, weights)));
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo.get());
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(mesh->indices().size() * sizeof(uint32_t)),
@@ -337,6 +377,7 @@ void GlRenderer::Impl::Evict() {
 void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
   batches.clear();
   blended.clear();
+  skinned.clear();
   instances.clear();
   textVerts.clear();
   textRuns.clear();
@@ -347,7 +388,9 @@ void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
   for (size_t i = 0; i < list.meshes.size(); ++i) {
     const MeshItem& m = list.meshes[i];
     if (!m.mesh || m.mesh->indices().empty()) continue;
-    if (m.material && m.material->renderMode != RenderMode::Opaque) {
+    if (m.palette && !m.palette->empty()) {
+      skinned.push_back({i, 0});
+    } else if (m.material && m.material->renderMode != RenderMode::Opaque) {
       blended.push_back({i, 0});
     } else {
       opaque.push_back(i);
@@ -372,6 +415,10 @@ void GlRenderer::Impl::PrepareFrame(const RenderList& list) {
   for (auto& b : blended) {
     b.instance = instances.size();
     instances.push_back(list.meshes[b.item].world);
+  }
+  for (auto& k : skinned) {
+    k.instance = instances.size();
+    instances.push_back(list.meshes[k.item].world);
   }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.get());
   size_t bytes = std::max<size_t>(instances.size(), 1) * sizeof(glm::mat4);
@@ -520,6 +567,7 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
   glDepthFunc(GL_LEQUAL);
   meshProg.Use();
   glUniformMatrix4fv(meshProg.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform1i(meshProg.Uniform("uSkinned"), 0);
   SetLights(list);
   glUniform1i(meshProg.Uniform("uTex"), 0);
 
@@ -539,6 +587,27 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
     ++stats->batches;
     stats->instances += static_cast<int>(b.count);
   }
+
+  // Skinned meshes, each with its bone palette.
+  for (const SkinnedDraw& k : skinned) {
+    const MeshItem& m = list.meshes[k.item];
+    if (!visible(m.layer)) continue;
+    auto it = meshes.find(m.mesh->id());
+    if (it == meshes.end()) continue;
+    const size_t bones = std::min(m.palette->size(), Mesh::kMaxBones);
+    SetBlend(m.material ? m.material->renderMode : RenderMode::Opaque);
+    BindMaterial(m.material.get());
+    glUniform1i(meshProg.Uniform("uSkinned"), 1);
+    glUniformMatrix4fv(meshProg.Uniform("uPalette"), static_cast<GLsizei>(bones), GL_FALSE,
+                       glm::value_ptr(m.palette->front()));
+    glBindVertexArray(it->second.vao.get());
+    SetInstanceAttribs(k.instance);
+    glDrawElementsInstanced(it->second.mode, it->second.count, GL_UNSIGNED_INT, nullptr, 1);
+    glUniform1i(meshProg.Uniform("uSkinned"), 0);
+    ++stats->drawCalls;
+    ++stats->instances;
+  }
+  SetBlend(RenderMode::Opaque);
 
   // 2. Blended meshes from far to near.
   std::vector<std::pair<float, const Blended*>> sorted;
@@ -722,17 +791,31 @@ void GlRenderer::Impl::DrawOverlays(const RenderList& list, int width, int heigh
 }
 
 void GlRenderer::Render(const RenderList& list, int width, int height) {
+  Render(list, width, height, glm::ivec4(0, 0, width, height));
+}
+
+void GlRenderer::Render(const RenderList& list, int windowWidth, int windowHeight,
+                        glm::ivec4 target) {
   Impl& d = *impl_;
   stats_ = {};
   d.stats = &stats_;
   if (++d.frame % 120 == 0) d.Evict();
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  const int ox = target.x, oy = target.y;
+  const int width = std::max(target.z, 1);
+  const int height = std::max(target.w, 1);
+  if (ox != 0 || oy != 0 || width != windowWidth || height != windowHeight) {
+    // The bars around the game's part of the window.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, std::max(windowWidth, 1), std::max(windowHeight, 1));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
 
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // front faces are clockwise in a left-handed scene
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, width, height);
+  glViewport(ox, oy, width, height);
+  glScissor(ox, oy, width, height);
+  glEnable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -749,9 +832,9 @@ void GlRenderer::Render(const RenderList& list, int width, int height) {
 
   const int eyes = list.stereo ? 2 : 1;
   for (int e = 0; e < eyes; ++e) {
-    glm::ivec4 eyeRect = !list.stereo ? glm::ivec4(0, 0, width, height)
-                         : e == 0     ? glm::ivec4(0, 0, width / 2, height)
-                                      : glm::ivec4(width / 2, 0, width - width / 2, height);
+    glm::ivec4 eyeRect = !list.stereo ? glm::ivec4(ox, oy, width, height)
+                         : e == 0     ? glm::ivec4(ox, oy, width / 2, height)
+                                      : glm::ivec4(ox + width / 2, oy, width - width / 2, height);
     StereoEye eye = !list.stereo ? StereoEye::Both : e == 0 ? StereoEye::Left : StereoEye::Right;
     bool firstEyeCam = true;
     for (const CameraItem* c : cams) {

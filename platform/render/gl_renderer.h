@@ -4,6 +4,7 @@
 // ones follow from far to near; particles, trails and texts are camera-facing quads;
 // screen overlays come last. Needs a current context (GlWindow) for its whole life.
 
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ class GlRenderer {
 
   // Draws one frame into the default framebuffer of width x height pixels.
   void Render(const RenderList& list, int width, int height);
+  // As above, into the part `target` (x, y from the bottom left, width, height) of the
+  // framebuffer; the rest is cleared to black.
+  void Render(const RenderList& list, int width, int height, glm::ivec4 target);
   const RenderStats& stats() const { return stats_; }
 
   // The framebuffer as a picture (first row at the top).

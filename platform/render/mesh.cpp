@@ -262,11 +262,40 @@ bool Mesh::SetIndices(std::vector<uint32_t> indices, MeshTopology topology) {
   return true;
 }
 
+bool Mesh::SetBoneWeights(std::vector<glm::uvec4> indices, std::vector<glm::vec4> weights) {
+  if (indices.size() != vertices_.size() || weights.size() != vertices_.size()) return false;
+  const auto bones = static_cast<uint32_t>(bindPoses_.size());
+  for (const glm::uvec4& i : indices) {
+    if (i.x >= bones || i.y >= bones || i.z >= bones || i.w >= bones) return false;
+  }
+  boneIndices_ = std::move(indices);
+  boneWeights_ = std::move(weights);
+  Changed();
+  return true;
+}
+
+bool Mesh::SetBindPoses(std::vector<glm::mat4> bindPoses) {
+  if (bindPoses.size() > kMaxBones) return false;
+  bindPoses_ = std::move(bindPoses);
+  const auto bones = static_cast<uint32_t>(bindPoses_.size());
+  if (std::any_of(boneIndices_.begin(), boneIndices_.end(), [&](const glm::uvec4& i) {
+        return i.x >= bones || i.y >= bones || i.z >= bones || i.w >= bones;
+      })) {
+    boneIndices_.clear();
+    boneWeights_.clear();
+  }
+  Changed();
+  return true;
+}
+
 void Mesh::Clear() {
   vertices_.clear();
   normals_.clear();
   uv_.clear();
   indices_.clear();
+  boneIndices_.clear();
+  boneWeights_.clear();
+  bindPoses_.clear();
   Changed();
 }
 

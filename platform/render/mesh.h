@@ -9,8 +9,10 @@
 // (0, 0, -0.5) to (0, 0, 0.5).
 
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,23 @@ class Mesh {
   void RecalculateNormals();
   const Bounds& bounds() const { return bounds_; }
 
+  // Skin: up to four bone influences per vertex (indices into the skinned renderer's bone
+  // list, weights summing to 1) and one bind pose per bone (the matrix that takes the mesh's
+  // local space into the bone's space at bind time). A mesh is skinned once both are set.
+  static constexpr size_t kMaxBones = 64;
+  const std::vector<glm::uvec4>& boneIndices() const { return boneIndices_; }
+  const std::vector<glm::vec4>& boneWeights() const { return boneWeights_; }
+  const std::vector<glm::mat4>& bindPoses() const { return bindPoses_; }
+  // One entry per vertex, every index below the number of bind poses; false (and no change)
+  // otherwise. Set the bind poses first.
+  bool SetBoneWeights(std::vector<glm::uvec4> indices, std::vector<glm::vec4> weights);
+  // At most kMaxBones; false (and no change) otherwise. Drops weights that name a bone
+  // beyond the new list.
+  bool SetBindPoses(std::vector<glm::mat4> bindPoses);
+  bool skinned() const {
+    return !bindPoses_.empty() && !boneWeights_.empty() && boneWeights_.size() == vertices_.size();
+  }
+
   // Process-unique id and a counter bumped by every change, for upload caches.
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }
@@ -69,6 +88,9 @@ class Mesh {
   std::vector<glm::vec3> normals_;
   std::vector<glm::vec2> uv_;
   std::vector<uint32_t> indices_;
+  std::vector<glm::uvec4> boneIndices_;
+  std::vector<glm::vec4> boneWeights_;
+  std::vector<glm::mat4> bindPoses_;
   MeshTopology topology_ = MeshTopology::Triangles;
   Bounds bounds_;
   uint64_t id_;

@@ -52,6 +52,8 @@ struct MeshItem {
   std::shared_ptr<const Material> material;
   glm::mat4 world{1.0f};
   int layer = 0;
+  // A skinned mesh's bone palette (world already in it: `world` is then the identity).
+  std::shared_ptr<const std::vector<glm::mat4>> palette;
 };
 
 // A text in the world: the layout in line heights, mapped to world space by `world`.

@@ -6,11 +6,13 @@
 //    material; material() gives this renderer its own copy first (the shared one stays
 //    as it is for the other renderers), sharedMaterial() does not copy.
 //  - MeshRenderer: a mesh (a primitive or any Mesh) with a material.
-//  - SkinnedMeshRenderer: a mesh renderer of a character model part (no skinning: the
-//    bones are nodes, and each part is drawn rigidly with its node).
+//  - SkinnedMeshRenderer: a mesh renderer of a character model part. With a skinned mesh
+//    and its bone nodes, the vertices follow the bones (see below); otherwise the part is
+//    drawn rigidly with its node.
 //  - TextMesh: a 3D text (see the size rule below).
 //  - LineRenderer: a camera-facing strip through points.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,10 +63,32 @@ class MeshRenderer : public Renderer {
   std::shared_ptr<const Mesh> mesh_;
 };
 
+// Skinning: bones[i] is the node of the mesh's bind pose i. Each vertex goes straight into
+// the world through the palette of its bones, palette[i] = world matrix of bones[i] times
+// bind pose i, blended by its weights (on the GPU); the renderer's own node does not move
+// it. A bone that is missing or destroyed holds its vertices where the renderer's node
+// puts them unskinned.
 class SkinnedMeshRenderer : public MeshRenderer {
   CR_TYPE_NAME(SkinnedMeshRenderer)
  public:
   using MeshRenderer::MeshRenderer;
+
+  std::vector<Ref<Node>> bones;
+
+  // Whether the mesh is skinned and has a bone node per bind pose.
+  bool Skins() const;
+  // The palette of the present pose (empty when not skinning).
+  void ComputePalette(std::vector<glm::mat4>& out) const;
+  // World bounds of the present pose: each bone's box of the vertices it moves, carried by
+  // the bone. Unskinned: the mesh bounds under the node's transform.
+  Bounds PoseBounds(const std::vector<glm::mat4>& palette) const;
+  Bounds PoseBounds() const;
+
+ private:
+  // Per bone, the box of its vertices in the bone's bind space; rebuilt when the mesh changes.
+  mutable std::vector<Bounds> boneBoxes_;
+  mutable uint64_t boxesFor_ = 0;
+  mutable uint64_t boxesVersion_ = 0;
 };
 
 // A 3D text in the node's XY plane, read from -Z (facing a camera that looks along +Z).

@@ -44,6 +44,13 @@ void AddLight(const Light& l, RenderList& out) {
 
 void AddMesh(const MeshRenderer& r, int layer, RenderList& out) {
   if (!r.mesh()) return;
+  if (auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&r); skinned && skinned->Skins()) {
+    auto palette = std::make_shared<std::vector<glm::mat4>>();
+    skinned->ComputePalette(*palette);
+    out.meshes.push_back(
+        {r.mesh(), r.sharedMaterial(), glm::mat4(1.0f), layer, std::move(palette)});
+    return;
+  }
   out.meshes.push_back({r.mesh(), r.sharedMaterial(), r.transform().localToWorldMatrix(), layer});
 }
 

@@ -42,15 +42,24 @@ const std::shared_ptr<const Font>& UIText::font() const {
 }
 
 const TextLayout& UIText::layout() const {
-  if (!laid_ || laidText_ != text || laidAnchor_ != alignment) {
+  // Widths in line heights: the rectangle's width over the font size.
+  const float width = wrap && fontSize > 0 ? rect.z / fontSize : -1.0f;
+  if (!laid_ || laidText_ != text || laidAnchor_ != alignment || laidWidth_ != width) {
     laid_ = true;
     laidText_ = text;
     laidAnchor_ = alignment;
+    laidWidth_ = width;
     int a = static_cast<int>(alignment);
     TextAlignment align = a % 3 == 0   ? TextAlignment::Left
                           : a % 3 == 1 ? TextAlignment::Center
                                        : TextAlignment::Right;
-    layout_ = font() ? font()->Layout(text, alignment, align) : TextLayout{};
+    if (!font()) {
+      layout_ = TextLayout{};
+    } else if (width > 0) {
+      layout_ = font()->Layout(font()->Wrap(text, width), alignment, align);
+    } else {
+      layout_ = font()->Layout(text, alignment, align);
+    }
   }
   return layout_;
 }

@@ -9,7 +9,7 @@
 //
 //  - OverlayImage: a picture placed on the screen by a pixel rectangle (pixelInset).
 //  - UIImage: a picture (a sprite, or a plain colour) that can be partly filled.
-//  - UIText: a text in its rectangle.
+//  - UIText: a text in its rectangle; with wrap, broken into lines at the rectangle's width.
 //  - UIButton: clickable while interactable; onClick fires on a primary-button press
 //    inside its rectangle (screen space) or through Click().
 //  - UIToggle: a switch; isOn flips on a click; its check-mark graphic shows while on.
@@ -102,6 +102,7 @@ class UIText : public UIElement {
   Color color = Color::white();
   float fontSize = 24.0f;                        // pixels per line
   TextAnchor alignment = TextAnchor::UpperLeft;  // where in the rectangle the text sits
+  bool wrap = false;  // break lines at spaces to fit the rectangle's width
 
   const TextLayout& layout() const;
   const std::shared_ptr<const Font>& font() const;
@@ -110,6 +111,7 @@ class UIText : public UIElement {
   mutable TextLayout layout_;
   mutable std::string laidText_;
   mutable TextAnchor laidAnchor_ = TextAnchor::UpperLeft;
+  mutable float laidWidth_ = -1;  // the wrap width laid out for; -1: not wrapped
   mutable bool laid_ = false;
   mutable std::shared_ptr<const Font> font_;
 };

@@ -15,6 +15,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/scene_view.h"
+#include "platform/render/window_services.h"
 
 namespace cr {
 
@@ -31,8 +32,6 @@ struct WindowHost::State {
 };
 
 namespace {
-
-constexpr float kMaxPitch = 85.0f;
 
 // Draws the scene at step 8 and writes the planned screenshots.
 class WindowRenderSystem : public EngineSystem {
@@ -61,7 +60,8 @@ class WindowRenderSystem : public EngineSystem {
     }
     s.reportedNoCamera = noCamera;
     const int w = s.window->width(), h = s.window->height();
-    s.renderer->Render(s.list, w, h);
+    const PixelRect game = GameViewport(w, h, Screen::orientation());
+    s.renderer->Render(s.list, w, h, {game.x, game.y, game.width, game.height});
     const int64_t frame = engine.clock().frameCount;
     if (s.screenshots.Wants(frame)) {
       const std::string file = s.screenshots.FileFor(frame);
@@ -157,7 +157,7 @@ bool ScreenshotPlan::Wants(int64_t frame) const {
 }
 
 WindowHost::WindowHost(Engine& engine, const WindowHostOptions& options)
-    : state_(std::make_shared<State>()), degreesPerPixel_(options.mouseDegreesPerPixel) {
+    : state_(std::make_shared<State>()), look_(options.mouseDegreesPerPixel) {
   std::string error;
   state_->window = GlWindow::Open(options.window, &error);
   if (!state_->window) throw std::runtime_error(error);
@@ -173,6 +173,7 @@ WindowHost::WindowHost(Engine& engine, const WindowHostOptions& options)
   engine.application().screenHeight = state_->window->height();
   engine.AddSystem<WindowRenderSystem>(state_);
   engine.SetRendering(true);
+  InstallBrowser(engine);
 }
 
 WindowHost::~WindowHost() {
@@ -191,10 +192,18 @@ WindowHost::Stats WindowHost::stats() const {
   return s;
 }
 
-void WindowHost::TurnHead(float dx, float dy) {
-  yaw_ = std::remainder(yaw_ + dx * degreesPerPixel_, 360.0f);
-  pitch_ = std::clamp(pitch_ + dy * degreesPerPixel_, -kMaxPitch, kMaxPitch);
-  Headset::Instance().SetTrueHeadRotation(Euler(pitch_, yaw_, 0));
+void WindowHost::TurnHead(Engine& engine, float dx, float dy) {
+  Headset& headset = Headset::Instance();
+  if (!look_.started()) {
+    // The true head rotation under which the headset reports the camera's present
+    // orientation (the headset takes the recenter yaw off); without a camera, the head's.
+    Quat head = headset.TrueHeadRotation();
+    if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine) {
+      head = AngleAxis(headset.RecenterYawDegrees(), kUp) * cam->transform().localRotation();
+    }
+    look_.StartFrom(head);
+  }
+  headset.SetTrueHeadRotation(look_.Turn(dx, dy));
   state_->headTurned = true;
 }
 
@@ -205,6 +214,10 @@ bool WindowHost::BeginFrame(Engine& engine) {
   SDL_GetWindowSize(window.sdl(), &winW, &winH);
   const float sx = static_cast<float>(window.width()) / static_cast<float>(std::max(winW, 1));
   const float sy = static_cast<float>(window.height()) / static_cast<float>(std::max(winH, 1));
+  // Pointer positions are in the game's part of the window (the portrait strip).
+  const PixelRect game = UpdateGameViewport(engine, window.width(), window.height());
+  const float px = static_cast<float>(game.x), py = static_cast<float>(game.y);
+  ApplyScreenSleep(engine);
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -228,25 +241,26 @@ bool WindowHost::BeginFrame(Engine& engine) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (int b = MapButton(e.button.button); b >= 0) {
-          input.QueuePointer({e.button.x * sx, window.height() - e.button.y * sy});
+          input.QueuePointer({e.button.x * sx - px, window.height() - e.button.y * sy - py});
           input.QueueButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         }
         break;
       case SDL_MOUSEMOTION: {
         const float dx = static_cast<float>(e.motion.xrel), dy = static_cast<float>(e.motion.yrel);
         if (!window.pointerCaptured()) {
-          input.QueuePointer({e.motion.x * sx, window.height() - e.motion.y * sy});
+          input.QueuePointer({e.motion.x * sx - px, window.height() - e.motion.y * sy - py});
         }
         input.QueuePointerDelta({dx, -dy});
-        if (window.pointerCaptured() || (e.motion.state & SDL_BUTTON_RMASK)) TurnHead(dx, dy);
+        if (window.pointerCaptured() || (e.motion.state & SDL_BUTTON_RMASK)) {
+          TurnHead(engine, dx, dy);
+        }
         break;
       }
       default:
         break;
     }
   }
-  engine.application().screenWidth = window.width();
-  engine.application().screenHeight = window.height();
+  UpdateGameViewport(engine, window.width(), window.height());
   return open;
 }
 

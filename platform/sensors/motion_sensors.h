@@ -59,6 +59,16 @@ class MotionSensors {
   glm::vec3 RotationRateUnbiased() const;
   glm::vec3 CompassRawVector() const;
 
+  // What a phone's sensors have: a little noise on every axis and, on the rate, the bias
+  // that the host's online estimate leaves (about 0.005 degrees per second about the
+  // vertical). A new MotionSensors is noiseless until told.
+  static Noise PhoneNoise() { return {.gravity = 0.004f, .rate = 0.004f, .compass = 0.4f}; }
+  static glm::vec3 PhoneGyroBias() { return {4e-4f, 8e-5f, -3e-4f}; }
+  void UsePhoneCharacteristics() {
+    SetNoise(PhoneNoise());
+    SetGyroBias(PhoneGyroBias());
+  }
+
   void SetNoise(const Noise& noise) { noise_ = noise; }
   const Noise& GetNoise() const { return noise_; }
   // Bias added to every rate reading, head axes as in W above, radians per second.

@@ -222,6 +222,7 @@ int32_t Engine::Initialize(const char* config) {
   startedUsers.clear();
   gestureControl = true;
   ResetWorld();
+  cookiesLoaded_ = false;  // every start reads the persisted values afresh
   LoadCookies();
   initialized_ = true;
   lastError_.clear();

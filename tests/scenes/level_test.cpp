@@ -17,6 +17,7 @@
 #include "scenes/level_templates.h"
 #include "scenes/register.h"
 #include "shell/audio_manager.h"
+#include "shell/menu_button.h"
 
 namespace scenes {
 namespace {
@@ -29,6 +30,8 @@ class Level : public ::testing::Test {
     cr::LanguageManager::Instance().LoadLanguage("en");
     RegisterAll(engine_.scenes());
     engine_.LoadScene("level");
+    // The player starts the endless game from the level's menu.
+    if (auto* start = engine_.FindObjectOfType<cr::EndlessGameButton>()) start->StartGame();
     engine_.RunFrame(0.02);
   }
   ~Level() override { cr::game::GameLogic::ResetClassWide(); }

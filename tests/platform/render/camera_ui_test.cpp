@@ -121,5 +121,23 @@ TEST_F(CameraAndControls, ParticlesAreBoundedAndDieAfterTheirLifetime) {
   EXPECT_EQ(ps.particleCount(), 5);
 }
 
+TEST(GameViewport, PortraitIsAnUprightStripOfALandscapeWindow) {
+  struct Case {
+    int w, h;
+    ScreenOrientation orientation;
+    PixelRect expected;
+  };
+  const Case cases[] = {
+      {1280, 720, ScreenOrientation::LandscapeLeft, {0, 0, 1280, 720}},
+      {1280, 720, ScreenOrientation::Portrait, {437, 0, 405, 720}},
+      {1280, 720, ScreenOrientation::PortraitUpsideDown, {437, 0, 405, 720}},
+      {720, 1280, ScreenOrientation::Portrait, {0, 0, 720, 1280}},
+      {0, 0, ScreenOrientation::Portrait, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GameViewport(c.w, c.h, c.orientation), c.expected) << c.w << "x" << c.h;
+  }
+}
+
 }  // namespace
 }  // namespace cr

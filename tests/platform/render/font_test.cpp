@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/common.hpp>
 
 namespace cr {
@@ -45,6 +46,32 @@ TEST(Font, LayoutPlacesTheAnchorAndBreaksLines) {
   EXPECT_LT(two.quads[1].max.y, two.quads[0].min.y);  // B sits below A
   EXPECT_GE(two.quads[0].min.x, 0.0f);
   EXPECT_LE(two.quads[0].max.y, 0.0f + 1e-4f);
+}
+
+TEST(Font, WrapBreaksAtSpacesWithinTheWidthAndSplitsOverlongWords) {
+  auto font = Font::Default();
+  ASSERT_TRUE(font);
+  const std::string text = "Игра использует изображения сенсора only while it runs";
+  for (float width : {3.0f, 6.0f, 12.0f}) {
+    const std::string wrapped = font->Wrap(text, width);
+    const TextLayout layout = font->Layout(wrapped);
+    EXPECT_LE(layout.size.x, width + 1e-3f) << width;
+    EXPECT_GT(layout.lines, 1) << width;
+    auto letters = [](std::string t) {
+      std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+      return t;
+    };
+    EXPECT_EQ(letters(wrapped), letters(text)) << width;  // nothing lost or added
+  }
+  // Where every word fits, only spaces become breaks.
+  std::string joined = font->Wrap(text, 12.0f);
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  EXPECT_EQ(joined, text);
+  const std::string word = font->Wrap("Ааааааааааааааааааааааааааа", 2.0f);
+  EXPECT_NE(word.find('\n'), std::string::npos);
+  EXPECT_LE(font->Layout(word).size.x, 2.0f + 1e-3f);
+  EXPECT_EQ(font->Wrap("two\nlines", 50.0f), "two\nlines");
+  EXPECT_EQ(font->Wrap("", 2.0f), "");
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST_F(CalibrationFromSensorBox, TheVirtualPersonsTPoseCalibratesTheRoomOverTheN
   ASSERT_TRUE(box.Started());
   ASSERT_TRUE(box.WaitReady());
 
+  // The tracking the program installs, then the scenes' own hooks.
+  velkora::InstallNativeBinding();
+  velkora::InstallStreamClient();
   AppHooks hooks;
   InstallAppHooks(hooks);
   AppOptions options;
