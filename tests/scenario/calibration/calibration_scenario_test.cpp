@@ -269,11 +269,11 @@ TEST_F(CalibrationScenario, AReloadedRoomKeepsOneOfEachServiceAndAnchorsTheFigur
   for (long frame = 0; frame < static_cast<long>(2.0 / kFrame); ++frame) Frame();
   EXPECT_NEAR(waist->transform().position().z, CalibrationScene::kStartPoint.z - 1.0f, 0.1f);
   Headset::Instance().onRecentered.RemoveTarget(&recenters);
-    // The room base rotation the calibration stores goes to a folder of this test's own.
-    configDir = std::filesystem::temp_directory_path() /
-                fmt::format("castle-reach-calibration-{}", ::getpid());
-    std::filesystem::remove_all(configDir);
-    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
+  // The room base rotation the calibration stores goes to a folder of this test's own.
+  configDir = std::filesystem::temp_directory_path() /
+              fmt::format("castle-reach-calibration-{}", ::getpid());
+  std::filesystem::remove_all(configDir);
+  ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
 }
 
 // The same run in a window on a private X server: the last frame, well after the
