@@ -5,6 +5,12 @@ if(CR_SANITIZE)
   add_link_options(-fsanitize=${CR_SANITIZE})
 endif()
 
+# The fuzz build gives every library coverage counters, so libFuzzer sees the code under
+# test and not just the harness; the harnesses alone link libFuzzer itself (cr_fuzz).
+if(CR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings as errors for our own code only; third-party headers come in as system headers.
 function(cr_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
@@ -80,12 +86,14 @@ function(cr_test name)
   endif()
 endfunction()
 
-# cr_fuzz(NAME name SOURCES ... DEPS ... [CORPUS dir])
+# cr_fuzz(NAME name SOURCES ... DEPS ... [CORPUS dir] [TIME_FACTOR n])
 # A fuzz target defines LLVMFuzzerTestOneInput. With CR_FUZZ (clang) it becomes a libFuzzer
 # program, collected by the target "fuzz_targets"; otherwise it is linked with a small
 # driver that replays the corpus and a fixed set of pseudo-random inputs, as a plain test.
+# TIME_FACTOR gives a target whose runs are slow that many times the time of the others in
+# scripts/fuzz (default 1).
 function(cr_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;TIME_FACTOR" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
@@ -97,6 +105,10 @@ function(cr_fuzz name)
     if(A_CORPUS)
       set_property(TARGET ${name} PROPERTY CR_CORPUS ${A_CORPUS})
     endif()
+    if(NOT A_TIME_FACTOR)
+      set(A_TIME_FACTOR 1)
+    endif()
+    set_property(TARGET ${name} PROPERTY CR_TIME_FACTOR ${A_TIME_FACTOR})
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz_driver.cpp)
     add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
@@ -116,10 +128,12 @@ function(cr_collect_targets)
   if(fuzz)
     add_dependencies(fuzz_targets ${fuzz})
   endif()
+  # One line a target: name, time factor, seed corpus folder (may be empty).
   set(lines "")
   foreach(t IN LISTS fuzz)
     get_property(corpus TARGET ${t} PROPERTY CR_CORPUS)
-    string(APPEND lines "${t} ${corpus}\n")
+    get_property(factor TARGET ${t} PROPERTY CR_TIME_FACTOR)
+    string(APPEND lines "${t} ${factor} ${corpus}\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${lines}")
 endfunction()

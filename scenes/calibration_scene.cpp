@@ -17,6 +17,7 @@
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
 #include "scenes/humanoid_avatar.h"
+#include "scenes/tracking_source.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_manager.h"
 
@@ -88,6 +89,7 @@ void BuildCalibrationScene(Scene& scene) {
   auto& manager = tracking.AddComponent<VelkoraManager>();
   manager.userTrackerModuleOn = true;  // the floor plane comes with the user frames
   manager.skeletonTrackerModuleOn = true;
+  UseTrackingSource(manager);
 
   scene.CreateNode("CurrentUserTracker").AddComponent<CurrentUserTracker>();
 

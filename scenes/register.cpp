@@ -20,6 +20,8 @@
 #include "scenes/dev_driver.h"
 #include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
+#include "scenes/tracking_source.h"
+#include "tracking/native/binding.h"
 
 namespace scenes {
 
@@ -57,6 +59,26 @@ void ReportGame() {
   if (!state.empty()) cr::Log("Game: " + state);
 }
 
+// What the tracking engine still holds once the run is over: its counters at debug level,
+// and a warning when data items are still alive (a reference was never given back).
+void ReportTrackingEngineCounters() {
+  auto& library = velkora::native::EngineLibrary();
+  if (!library.Available()) return;
+  using Counter = int64_t (*)(const char*);
+  Counter counter = nullptr;
+  try {
+    counter = reinterpret_cast<Counter>(library.Resolve("velkorasim_GetCounter"));
+  } catch (const std::exception&) {
+    return;  // a tracking engine without the simulator's counters
+  }
+  const int64_t items = counter("liveDataItems");
+  cr::LogDebug(
+      "Tracking engine at the end: {} live data items, {} registered callbacks, {} live "
+      "modules",
+      items, counter("registeredCallbacks"), counter("liveModules"));
+  if (items > 0) cr::LogWarning("Tracking engine: the run ended with {} live data items", items);
+}
+
 }  // namespace
 
 void InstallAppHooks(cr::AppHooks& hooks) {
@@ -76,6 +98,7 @@ void InstallAppHooks(cr::AppHooks& hooks) {
   hooks.engineCreated.push_back([](cr::Engine& engine, const cr::AppOptions& options) {
     LogSceneChanges(engine);
     CurrentDevOptions().dev = options.dev;
+    ChooseTrackingSource(options);
   });
   hooks.shutdown.push_back([](cr::Engine&) {
     ReportCalibration();
@@ -85,6 +108,7 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     const std::string state = GameState();
     return std::pair<std::string, std::string>(state.empty() ? "" : "game", state);
   });
+  hooks.finished.push_back(&ReportTrackingEngineCounters);
 }
 
 }  // namespace scenes

@@ -5,6 +5,7 @@
 #include "platform/render/light.h"
 #include "scenes/level_parts.h"
 #include "scenes/scene_order.h"
+#include "scenes/tracking_source.h"
 #include "services/velkora_manager.h"
 #include "shell/back_exit_button.h"
 #include "shell/enviroment_switcher.h"
@@ -51,7 +52,7 @@ void BuildLogo(Node& logo) {
 void BuildStartScene(cr::Scene& scene) {
   // The tracking manager wakes first: the start behaviour reads the answer it leaves.
   Node& tracking = scene.CreateNode("VelkoraManager");
-  tracking.AddComponent<cr::VelkoraManager>();
+  UseTrackingSource(tracking.AddComponent<cr::VelkoraManager>());
   scene.engine().DontDestroyOnLoad(tracking);
 
   scene.CreateNode("TranslateManager").AddComponent<cr::TranslateManager>().initOnStart = true;

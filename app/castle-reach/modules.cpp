@@ -39,7 +39,10 @@ std::string SteppedSensorWhenHeadless(const AppOptions& options) {
 void InstallTracking(AppHooks& hooks) {
   hooks.commandLine.push_back([](CLI::App& app) { android::AddCommandLineOptions(app); });
   hooks.engineCreated.push_back([](Engine&, const AppOptions& options) {
-    velkora::InstallNativeBinding(SteppedSensorWhenHeadless(options));
+    // Stepped only for the tracking engine; a sensor box keeps its own pace.
+    velkora::InstallNativeBinding(options.tracking == TrackingSource::Engine
+                                      ? SteppedSensorWhenHeadless(options)
+                                      : std::string());
     velkora::InstallStreamClient();
   });
 }

@@ -3,15 +3,21 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -109,18 +115,143 @@ CLI::Validator LanguageValidator() {
       "");
 }
 
+// A value from the command line as it may be quoted back in a message: a long one is cut.
+std::string Quoted(const std::string& text) {
+  constexpr size_t kLongest = 24;
+  if (text.size() <= kLongest) return "'" + text + "'";
+  return "'" + text.substr(0, kLongest) + "...'";
+}
+
+// The whole text as a number of type T, or none (a sign where T has none, trailing
+// characters, out of range, not finite).
+template <class T>
+std::optional<T> ParseNumber(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  if (text.empty() || (std::is_unsigned_v<T> && (text[0] == '-' || text[0] == '+')))
+    return std::nullopt;
+  const auto [p, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
+
+CLI::Validator WholeNumberValidator(long long largest) {
+  return CLI::Validator(
+      [largest](std::string& text) -> std::string {
+        const auto value = ParseNumber<long long>(text);
+        if (value && *value >= 0 && *value <= largest) return {};
+        return fmt::format("{} is not a whole number from 0 to {}", Quoted(text), largest);
+      },
+      "");
+}
+
+CLI::Validator SecondsValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const auto value = ParseNumber<double>(text);
+        if (value && *value >= 0) return {};
+        return fmt::format("{} is not a number of seconds of 0 or more", Quoted(text));
+      },
+      "");
+}
+
+CLI::Validator SeedValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (ParseNumber<unsigned long long>(text)) return {};
+        return fmt::format("{} is not a whole number from 0 to {}", Quoted(text),
+                           std::numeric_limits<unsigned long long>::max());
+      },
+      "");
+}
+
 CLI::Validator FrameTimeValidator() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        double value = 0;
-        if (!CLI::detail::lexical_cast(text, value) || !(value > 0) ||
-            value > Clock{}.maximumDeltaTime + 1e-9) {
-          return fmt::format("frame time '{}' must be above 0 and at most {:.3f} s", text,
+        const auto value = ParseNumber<double>(text);
+        if (!value || !(*value > 0) || *value > Clock{}.maximumDeltaTime + 1e-9) {
+          return fmt::format("frame time {} must be above 0 and at most {:.3f} s", Quoted(text),
                              Clock{}.maximumDeltaTime);
         }
         return {};
       },
       "");
+}
+
+// The folders a game assets folder holds.
+constexpr const char* kAssetFolders[] = {"config", "lang"};
+
+CLI::Validator AssetsValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::error_code ec;
+        if (!fs::is_directory(text, ec)) return fmt::format("'{}' is not a folder", text);
+        for (const char* folder : kAssetFolders) {
+          if (!fs::is_directory(fs::path(text) / folder, ec))
+            return fmt::format("'{}' holds no game assets (no {}/ folder)", text, folder);
+        }
+        return {};
+      },
+      "");
+}
+
+CLI::Validator PortValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const auto value = ParseNumber<long>(text);
+        if (value && *value >= 1 && *value <= 65535) return {};
+        return fmt::format("{} is not a port number from 1 to 65535", Quoted(text));
+      },
+      "");
+}
+
+CLI::Validator AddressValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        int parts = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end && parts < 4) {
+          unsigned value = 0;
+          const auto [next, ec] = std::from_chars(p, end, value);
+          if (ec != std::errc() || next == p || next - p > 3 || value > 255) break;
+          ++parts;
+          p = next;
+          if (parts < 4 && (p == end || *p != '.')) break;
+          if (parts < 4) ++p;
+        }
+        if (parts == 4 && p == end) return {};
+        return fmt::format("{} is not a dotted IPv4 address such as 127.0.0.1", Quoted(text));
+      },
+      "");
+}
+
+void AddTrackingOptions(CLI::App& cli, AppOptions& o) {
+  const std::map<std::string, TrackingSource> sources = {{"engine", TrackingSource::Engine},
+                                                         {"sensorbox", TrackingSource::SensorBox}};
+  cli.add_option("--tracking", o.tracking,
+                 "Where tracked scenes get their skeletons: engine (the tracking engine, "
+                 "default) or sensorbox (a sensor box over the network)")
+      ->type_name("engine|sensorbox")
+      ->transform(CLI::CheckedTransformer(sources).description(""));
+  cli.add_option("--sensorbox-address", o.sensorBoxAddress,
+                 "With --tracking sensorbox: the sensor box's IPv4 address (default: "
+                 "$CASTLE_REACH_SENSORBOX_ADDRESS, else the sensor's own)")
+      ->type_name("ADDRESS")
+      ->check(AddressValidator());
+  cli.add_option("--sensorbox-updater-port", o.sensorBoxUpdaterPort,
+                 "With --tracking sensorbox: its updater port (default: "
+                 "$CASTLE_REACH_SENSORBOX_UPDATER_PORT, else 8050)")
+      ->type_name("PORT")
+      ->check(PortValidator());
+  cli.add_option("--sensorbox-data-port", o.sensorBoxDataPort,
+                 "With --tracking sensorbox: its data port (default: "
+                 "$CASTLE_REACH_SENSORBOX_DATA_PORT, else 8049)")
+      ->type_name("PORT")
+      ->check(PortValidator());
 }
 
 void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
@@ -131,10 +262,10 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
                "prints a summary at the end");
   cli.add_option("--frames", o.frames, "Stop after N frames")
       ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
+      ->check(WholeNumberValidator(std::numeric_limits<long>::max()));
   cli.add_option("--seconds", o.seconds, "Stop after S simulated seconds")
       ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
+      ->check(SecondsValidator());
   cli.add_option("--frame-time", o.frameTime,
                  "Fixed frame time of a headless run in seconds (default 1/60)")
       ->type_name("DT")
@@ -142,7 +273,8 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
   cli.add_option("--seed", o.seed,
                  "Seed of the one random generator, for repeatable runs (default: a fresh "
                  "seed, shown in the log and the summary)")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(SeedValidator());
   cli.add_option("--scene", o.scene,
                  "The scene to start in, by number or short name (default: the first)")
       ->type_name("INDEX|NAME")
@@ -157,7 +289,8 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
   auto* settings =
       cli.add_option("--settings", o.settingsFile,
                      "Settings file (default: $XDG_CONFIG_HOME/castle-reach/settings.json)");
-  settings->type_name("FILE");
+  settings->type_name("FILE")->check(CLI::Validator(
+      [](std::string& text) -> std::string { return Settings::UnusablePathReason(text); }, ""));
   cli.add_flag("--memory-settings", cmd.memorySettings,
                "Start from default settings and keep changes in memory only")
       ->excludes(settings);
@@ -165,7 +298,8 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
                  "Assets folder (default: next to the program, the install prefix or the "
                  "source tree)")
       ->type_name("DIR")
-      ->check(CLI::ExistingDirectory.description(""));
+      ->check(AssetsValidator());
+  AddTrackingOptions(cli, o);
   cli.add_option("--input", cmd.inputScript,
                  "Scripted input: lines 'FRAME key-down|key-up|key-press|button-down|"
                  "button-up|pointer|delta ARGS'")
@@ -292,6 +426,15 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   if (!o.language.empty()) engineOptions.language = LanguageFromLocale(o.language);
   engineOptions.settingsFile = o.settingsFile;
   engineOptions.assetsDir = cmd.assetsDir;
+  // The one assets folder of the run, for the engine and every library that looks for one.
+  struct ChosenAssets {
+    explicit ChosenAssets(const std::string& dir) {
+      if (!dir.empty()) ChooseAssetsDir(dir);
+    }
+    ~ChosenAssets() { ChooseAssetsDir({}); }
+    ChosenAssets(const ChosenAssets&) = delete;
+    ChosenAssets& operator=(const ChosenAssets&) = delete;
+  } chosenAssets(cmd.assetsDir);
   auto engine = std::make_unique<Engine>(engineOptions);
 
   const fs::path assets = engine->configAssets().assetsDir();
@@ -373,6 +516,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   if (o.headless) PrintSummary(out, *engine, hooks, *startScene, o, outcome);
   engine.reset();  // before the window: the renderer frees its GL objects in a live context
   window.reset();
+  for (auto& finished : hooks.finished) finished();
   return failed ? kExitFailed : kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/paths.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace cr {
@@ -36,7 +37,21 @@ fs::path SourceDir() {
 #endif
 }
 
+namespace {
+std::mutex g_assetsMutex;
+fs::path g_chosenAssets;
+}  // namespace
+
+void ChooseAssetsDir(const fs::path& dir) {
+  std::lock_guard lock(g_assetsMutex);
+  g_chosenAssets = dir.empty() ? fs::path() : fs::weakly_canonical(dir);
+}
+
 fs::path FindAssetsDir() {
+  {
+    std::lock_guard lock(g_assetsMutex);
+    if (!g_chosenAssets.empty()) return g_chosenAssets;
+  }
   const fs::path exe = ExecutableDir();
   const fs::path candidates[] = {
       Env("CR_ASSETS_DIR"),

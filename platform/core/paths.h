@@ -12,9 +12,14 @@ namespace cr {
 // cannot be read.
 std::filesystem::path ExecutableDir();
 
-// The assets folder, the first that exists of: $CR_ASSETS_DIR, <exe>/assets,
-// <exe>/../share/castle-reach/assets, <source tree>/assets. Empty when none exists.
+// The assets folder: the one chosen with ChooseAssetsDir, else the first that exists of:
+// $CR_ASSETS_DIR, <exe>/assets, <exe>/../share/castle-reach/assets, <source tree>/assets.
+// Empty when none exists.
 std::filesystem::path FindAssetsDir();
+
+// Makes dir the assets folder of everything that looks for one (config assets, language
+// tables, sounds), from any thread; an empty path goes back to the search above.
+void ChooseAssetsDir(const std::filesystem::path& dir);
 
 // A shared library by file name ("libvelkora.so"), the first that exists of: $CR_LIB_DIR/,
 // <exe>/, <exe>/../lib/, <exe>/../lib/castle-reach/. Otherwise the bare name, so the

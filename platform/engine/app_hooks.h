@@ -12,6 +12,7 @@
 // engine systems once the engine exists, and (the render library) offer a window for
 // windowed runs.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class FrameHost {
   virtual void EndFrame(Engine& engine) = 0;
 };
 
+// Where the tracked scenes get their skeletons: the tracking engine (simulated on a
+// desktop), or a sensor box over the network.
+enum class TrackingSource { Engine, SensorBox };
+
 struct AppOptions {
   bool headless = false;
   bool dev = false;
@@ -49,6 +54,13 @@ struct AppOptions {
   std::string scene;         // index or name; empty: the first scene
   std::string language;      // language code ("en", "ru"); empty: the system's language
   std::string settingsFile;  // empty: settings in memory only
+  TrackingSource tracking = TrackingSource::Engine;
+  // The sensor box to stream from; empty or 0 leaves each to CASTLE_REACH_SENSORBOX_ADDRESS,
+  // CASTLE_REACH_SENSORBOX_UPDATER_PORT and CASTLE_REACH_SENSORBOX_DATA_PORT, else to the
+  // sensor's own address and ports.
+  std::string sensorBoxAddress;
+  uint16_t sensorBoxUpdaterPort = 0;
+  uint16_t sensorBoxDataPort = 0;
 };
 
 struct AppHooks {
@@ -64,6 +76,8 @@ struct AppHooks {
   // Extra rows of the headless summary (label, value), asked after the shutdown hooks; a
   // hook with nothing to say returns an empty label.
   std::vector<std::function<std::pair<std::string, std::string>(Engine&)>> summaryRows;
+  // Called once the engine is destroyed (what the run left behind can be counted here).
+  std::vector<std::function<void()>> finished;
   // Creates the window for a windowed run; empty: the program can only run headless.
   std::function<std::unique_ptr<FrameHost>(Engine&, const AppOptions&)> createWindow;
 };

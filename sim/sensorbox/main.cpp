@@ -32,11 +32,13 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   app.add_option("--fps", options.fps, "frames per second")->capture_default_str();
   app.add_option("--fault", fault,
-                 "fault to inject: none, close, stall, truncate, wrong-type, huge-length")
+                 "fault to inject: none, close, stall, truncate, wrong-type, huge-length, drip")
       ->capture_default_str();
   app.add_option("--fault-after", options.faultAfter, "messages on a connection before the fault")
       ->capture_default_str();
   app.add_option("--stall-ms", options.stallMs, "length of a stall")->capture_default_str();
+  app.add_option("--drip-ms", options.dripMs, "pause between the bytes of a dripped message")
+      ->capture_default_str();
   app.add_option("--port-file", portFile, "write the bound ports (\"UPDATER DATA\") to this file");
   app.add_option("--seconds", seconds, "stop after this many seconds (0: run until a signal)");
   app.add_option("--log-level", logLevel, "debug, info, warning, error or off")

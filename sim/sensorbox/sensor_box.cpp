@@ -17,6 +17,11 @@ using velkora::SocketWrapper;
 constexpr size_t kMaxConnections = 8;
 // The box waits this long for a client's next byte before it gives the connection up.
 constexpr std::chrono::milliseconds kClientTimeout{5000};
+// A new client has this long, as a whole, to take the greeting and send its set-up bytes.
+constexpr std::chrono::milliseconds kGreetingTimeout{1000};
+// A connection whose client has sent nothing for this long may be dropped for a newcomer;
+// a streaming client asks again within milliseconds.
+constexpr uint64_t kIdleAfterUs = 500'000;
 constexpr uint8_t kWrongType = 3;
 constexpr int32_t kHugeLength = 1 << 30;
 
@@ -33,6 +38,7 @@ std::optional<Fault> ParseFault(const std::string& text) {
   if (text == "truncate") return Fault::Truncate;
   if (text == "wrong-type") return Fault::WrongType;
   if (text == "huge-length") return Fault::HugeLength;
+  if (text == "drip") return Fault::Drip;
   return std::nullopt;
 }
 
@@ -69,6 +75,8 @@ SensorBox::SensorBox(Options options)
   if (options_.people < 0 || options_.people > 6)
     throw std::invalid_argument("people must be 0..6");
   if (options_.faultAfter < 0) throw std::invalid_argument("fault-after must not be negative");
+  if (options_.stallMs < 0 || options_.dripMs < 0)
+    throw std::invalid_argument("stall-ms and drip-ms must not be negative");
   if (!options_.replayPath.empty()) {
     replay_ = ReadRecording(options_.replayPath);
     if (replay_.empty()) throw std::runtime_error(options_.replayPath + " holds no messages");
@@ -217,6 +225,9 @@ void SensorBox::ServeUpdater() {
 }
 
 void SensorBox::ReapConnections(bool all) {
+  if (all) {
+    for (Connection& c : connections_) c.interrupt.Trigger();
+  }
   for (auto it = connections_.begin(); it != connections_.end();) {
     if (all || it->done.load()) {
       it->thread.join();
@@ -233,16 +244,17 @@ void SensorBox::ServeData() {
       auto fd = data_.Accept(200ms, &interrupt_);
       ReapConnections(false);
       if (!fd) continue;
-      if (connections_.size() >= kMaxConnections) {
+      if (connections_.size() >= kMaxConnections && !DropOldestIdleConnection()) {
         cr::LogWarning("sensorbox: too many data connections; refusing one");
         continue;
       }
       dataConnections_.fetch_add(1);
       Connection& c = connections_.emplace_back();
+      c.idleSinceUs.store(NowUs());
       c.thread = std::thread([this, &c, fd = std::move(*fd)]() mutable {
-        SocketWrapper socket(std::move(fd), &interrupt_, kClientTimeout);
+        SocketWrapper socket(std::move(fd), &c.interrupt, kClientTimeout);
         try {
-          Serve(socket);
+          Serve(socket, c);
         } catch (const velkora::ThreadInterruptedError&) {
         } catch (const std::exception& e) {
           cr::LogDebug("sensorbox: data connection ended: {}", e.what());
@@ -255,6 +267,22 @@ void SensorBox::ServeData() {
     cr::LogError("sensorbox: data port stopped: {}", e.what());
   }
   ReapConnections(true);
+}
+
+bool SensorBox::DropOldestIdleConnection() {
+  const uint64_t now = NowUs();
+  auto oldest = connections_.end();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    const uint64_t since = it->idleSinceUs.load();
+    if (it->done.load() || since == kBusy || now < since || now - since < kIdleAfterUs) continue;
+    if (oldest == connections_.end() || since < oldest->idleSinceUs.load()) oldest = it;
+  }
+  if (oldest == connections_.end()) return false;
+  cr::LogWarning("sensorbox: too many data connections; dropping the one idle the longest");
+  oldest->interrupt.Trigger();
+  oldest->thread.join();
+  connections_.erase(oldest);
+  return true;
 }
 
 void SensorBox::Send(SocketWrapper& socket, uint8_t type, const std::vector<uint8_t>& payload,
@@ -272,17 +300,36 @@ void SensorBox::Send(SocketWrapper& socket, uint8_t type, const std::vector<uint
     recorder_->Write(NowUs(), type, payload);
 }
 
-void SensorBox::Serve(SocketWrapper& socket) {
-  socket.Send(int32_t{0});  // the greeting
+void SensorBox::Drip(SocketWrapper& socket, Connection& connection, uint8_t type,
+                     const std::vector<uint8_t>& payload) {
+  const auto length = static_cast<uint32_t>(payload.size());
+  std::vector<uint8_t> frame;
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<uint8_t>(length >> (24 - 8 * i)));
+  frame.push_back(type);
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  for (uint8_t b : frame) {
+    socket.Send(b);
+    connection.interrupt.SleepFor(std::chrono::milliseconds(options_.dripMs));
+  }
+  messagesSent_.fetch_add(1);
+}
+
+void SensorBox::Serve(SocketWrapper& socket, Connection& connection) {
   std::vector<uint8_t> setUp(velkora::kSetUpBytes.size());
-  socket.ReceiveAll(setUp);
+  {
+    velkora::ChannelDeadline deadline(socket, kGreetingTimeout);
+    socket.Send(int32_t{0});  // the greeting
+    socket.ReceiveAll(setUp);
+  }
   if (!std::equal(setUp.begin(), setUp.end(), velkora::kSetUpBytes.begin()))
     cr::LogWarning("sensorbox: unexpected set-up bytes from a client");
   int sent = 0;
   bool faulted = false;
   uint64_t sequence = 0;
   for (;;) {
+    connection.idleSinceUs.store(NowUs());
     const auto request = socket.ReceiveByteOrEnd();
+    connection.idleSinceUs.store(kBusy);
     if (!request) return;  // the client hung up
     if (*request != velkora::kRequestByte) {
       cr::LogWarning("sensorbox: unknown request byte {}", *request);
@@ -299,7 +346,7 @@ void SensorBox::Serve(SocketWrapper& socket) {
         case Fault::Close:
           return;
         case Fault::Stall:
-          interrupt_.SleepFor(std::chrono::milliseconds(options_.stallMs));
+          connection.interrupt.SleepFor(std::chrono::milliseconds(options_.stallMs));
           break;
         case Fault::Truncate:
           Send(socket, frame->type, frame->payload, static_cast<int32_t>(frame->payload.size()),
@@ -312,6 +359,10 @@ void SensorBox::Serve(SocketWrapper& socket) {
         case Fault::HugeLength:
           Send(socket, frame->type, frame->payload, kHugeLength);
           return;
+        case Fault::Drip:
+          Drip(socket, connection, frame->type, frame->payload);
+          ++sent;
+          continue;
       }
     }
     Send(socket, frame->type, frame->payload);

@@ -4,7 +4,9 @@
 // The updater port takes one int32 per connection. The data port greets each client with
 // an int32, reads its set-up bytes and answers every request byte 4 with one framed
 // skeleton message (type 2) of the current virtual people, at most one new frame per
-// sensor frame. Instead of simulating it can replay a recording; it can record what it
+// sensor frame. A client must send its set-up bytes within a second of connecting; a full
+// box makes room for a newcomer by dropping the connection that has waited longest for its
+// client. Instead of simulating it can replay a recording; it can record what it
 // sends; and it can inject faults for tests.
 
 #include <atomic>
@@ -33,9 +35,10 @@ enum class Fault {
   Truncate,    // send a message with only half its payload, then close
   WrongType,   // answer once with type 3 instead of 2
   HugeLength,  // declare a length far larger than the payload, then close
+  Drip,        // send one message a byte at a time, dripMs apart, however long it takes
 };
 
-// Parses "none", "close", "stall", "truncate", "wrong-type" or "huge-length".
+// Parses "none", "close", "stall", "truncate", "wrong-type", "huge-length" or "drip".
 std::optional<Fault> ParseFault(const std::string& text);
 
 struct Options {
@@ -50,6 +53,7 @@ struct Options {
   Fault fault = Fault::None;
   int faultAfter = 10;  // normal messages on a connection before the fault
   int stallMs = 2000;
+  int dripMs = 100;
 };
 
 // The built-in motion of every person: stand, T-pose, wave, strike, over and over.
@@ -88,7 +92,11 @@ class SensorBox {
   struct Connection {
     std::thread thread;
     std::atomic<bool> done{false};
+    velkora::WorkerInterrupt interrupt;  // ends this connection (and every one on Stop)
+    // Since when (NowUs) the box waits for the client's next byte; kBusy while it answers.
+    std::atomic<uint64_t> idleSinceUs{0};
   };
+  static constexpr uint64_t kBusy = UINT64_MAX;
 
   void Produce();
   void ProduceSimulated();
@@ -98,7 +106,13 @@ class SensorBox {
   std::shared_ptr<const Frame> NextFrame(uint64_t sequence);
   void ServeUpdater();
   void ServeData();
-  void Serve(velkora::SocketWrapper& socket);
+  void Serve(velkora::SocketWrapper& socket, Connection& connection);
+  // Sends one whole message a byte at a time (the drip fault).
+  void Drip(velkora::SocketWrapper& socket, Connection& connection, uint8_t type,
+            const std::vector<uint8_t>& payload);
+  // Makes room in a full box: ends the connection idle the longest, if one has been idle
+  // long enough. Returns whether one was dropped.
+  bool DropOldestIdleConnection();
   void Send(velkora::SocketWrapper& socket, uint8_t type, const std::vector<uint8_t>& payload,
             std::optional<int32_t> declaredLength = std::nullopt, size_t sendBytes = SIZE_MAX);
   void ReapConnections(bool all);

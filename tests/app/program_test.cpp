@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/engine/engine.h"
 
 namespace cr::app {
@@ -42,6 +43,26 @@ Result RunPlain(std::vector<std::string> args) {
   AppHooks hooks;
   return RunWith(hooks, std::move(args));
 }
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ =
+        fs::temp_directory_path() /
+        ("castle-reach-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 // Counts its Updates into a counter that outlives the engine.
 class UpdateCounter : public Behaviour {
@@ -139,6 +160,22 @@ TEST(Program, BadCommandLinesExitWithUsageErrors) {
       {{"--frame-time", "0"}, "must be above 0"},
       {{"--frame-time", "2"}, "at most 0.333 s"},
       {{"--frames", "-3"}, "--frames"},
+      {{"--frames", "99999999999999999999"}, "'99999999999999999999' is not a whole number"},
+      {{"--frames", "12x"}, "--frames"},
+      {{"--seconds", "nan"}, "'nan' is not a number of seconds"},
+      {{"--seconds", "inf"}, "'inf' is not a number of seconds"},
+      {{"--seconds", "-1"}, "--seconds"},
+      {{"--frames", std::string(300, '9')}, "'999999999999999999999999...' is not a whole"},
+      {{"--seconds", "1" + std::string(400, '0')}, "'100000000000000000000000...' is not a"},
+      {{"--seed", "-1"}, "'-1' is not a whole number from 0 to 18446744073709551615"},
+      {{"--seed", "18446744073709551616"}, "--seed"},
+      {{"--frame-time", "nan"}, "must be above 0"},
+      {{"--frame-time", "1e999"}, "must be above 0"},
+      {{"--tracking", "camera"}, "--tracking"},
+      {{"--sensorbox-address", "localhost"}, "'localhost' is not a dotted IPv4 address"},
+      {{"--sensorbox-address", "1.2.3.256"}, "is not a dotted IPv4 address"},
+      {{"--sensorbox-updater-port", "0"}, "'0' is not a port number"},
+      {{"--sensorbox-data-port", "65536"}, "'65536' is not a port number"},
       {{"--language", "xx"}, "unknown language code 'xx'"},
       {{"--log-level", "loud"}, "--log-level"},
       {{"--input", "/no/such/script"}, "--input"},
@@ -149,11 +186,72 @@ TEST(Program, BadCommandLinesExitWithUsageErrors) {
     Result r = RunPlain(c.args);
     EXPECT_EQ(r.code, kExitUsage);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << r.err;  // a short message, whatever the input
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
   AppHooks hooks;
   Result both = RunWith(hooks, {"--settings", "x.json", "--memory-settings"}, false);
   EXPECT_EQ(both.code, kExitUsage);
+
+  // A folder is never taken for the settings file (nor moved aside as a corrupt one).
+  TempDir dir;
+  Result folder =
+      RunWith(hooks, {"--headless", "--frames", "1", "--settings", dir.path().string()}, false);
+  EXPECT_EQ(folder.code, kExitUsage);
+  EXPECT_NE(folder.err.find(dir.path().string() + " is a folder, not a settings file"),
+            std::string::npos)
+      << folder.err;
+  EXPECT_TRUE(fs::is_directory(dir.path()));
+  EXPECT_FALSE(fs::exists(dir.path().string() + ".corrupt"));
+}
+
+TEST(Program, OneAssetsFolderServesEverythingAndMustHoldTheGamesFiles) {
+  TempDir dir;
+  const fs::path assets = dir.path() / "assets";
+  fs::create_directories(assets);
+  Result empty = RunPlain({"--headless", "--frames", "1", "--assets", assets.string()});
+  EXPECT_EQ(empty.code, kExitUsage);
+  EXPECT_NE(empty.err.find("holds no game assets (no config/ folder)"), std::string::npos)
+      << empty.err;
+  std::ofstream(assets / "config") << "garbage";
+  Result garbage = RunPlain({"--headless", "--frames", "1", "--assets", assets.string()});
+  EXPECT_EQ(garbage.code, kExitUsage);
+  Result missing =
+      RunPlain({"--headless", "--frames", "1", "--assets", (dir.path() / "no").string()});
+  EXPECT_EQ(missing.code, kExitUsage);
+  EXPECT_NE(missing.err.find("is not a folder"), std::string::npos) << missing.err;
+
+  fs::remove(assets / "config");
+  fs::copy(SourceDir() / "assets", assets, fs::copy_options::recursive);
+  AppHooks hooks;
+  std::vector<fs::path> seen;
+  hooks.engineCreated.push_back([&](Engine& e, const AppOptions&) {
+    seen.push_back(FindAssetsDir());
+    seen.push_back(e.configAssets().assetsDir());
+  });
+  Result r = RunWith(hooks, {"--headless", "--frames", "1", "--assets", assets.string()});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  const fs::path canonical = fs::canonical(assets);
+  EXPECT_EQ(seen, (std::vector<fs::path>{canonical, assets}));
+  EXPECT_NE(FindAssetsDir(), canonical);  // chosen for the run only
+}
+
+TEST(Program, TrackingOptionsReachEveryHook) {
+  AppHooks hooks;
+  std::vector<AppOptions> seen;
+  hooks.engineCreated.push_back([&](Engine&, const AppOptions& o) { seen.push_back(o); });
+  RunWith(hooks, {"--headless", "--frames", "1"});
+  RunWith(hooks,
+          {"--headless", "--frames", "1", "--tracking", "sensorbox", "--sensorbox-address",
+           "127.0.0.1", "--sensorbox-updater-port", "9050", "--sensorbox-data-port", "9049"});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].tracking, TrackingSource::Engine);
+  EXPECT_EQ(seen[0].sensorBoxAddress, "");
+  EXPECT_EQ(seen[0].sensorBoxDataPort, 0);
+  EXPECT_EQ(seen[1].tracking, TrackingSource::SensorBox);
+  EXPECT_EQ(seen[1].sensorBoxAddress, "127.0.0.1");
+  EXPECT_EQ(seen[1].sensorBoxUpdaterPort, 9050);
+  EXPECT_EQ(seen[1].sensorBoxDataPort, 9049);
 }
 
 TEST(Program, HelpVersionAndSceneListGoToStandardOutput) {
@@ -327,26 +425,6 @@ TEST(Program, CallbackErrorsAreCountedAndFailTheRunOnlyWhenAsked) {
   Result strict = RunWith(hooks, {"--headless", "--frames", "3", "--fail-on-error"});
   EXPECT_EQ(strict.code, kExitFailed);
 }
-
-class TempDir {
- public:
-  TempDir() {
-    path_ =
-        fs::temp_directory_path() /
-        ("castle-reach-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(Program, InputScriptFeedsKeysAtTheirFrames) {
   TempDir dir;

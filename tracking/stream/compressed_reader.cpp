@@ -105,6 +105,12 @@ std::optional<issues::FrameBorderIssue> CompressedReader::ReadPackedFrameBorderI
 
 std::vector<uint16_t> CompressedReader::ReadPackedLabelMap(int rows, int cols) {
   const size_t size = CheckedPixelCount(rows, cols);
+  // Compressed lines address at most 512 rows of 1024 columns; a larger map could never be
+  // filled by its own payload, so it is refused before anything is allocated.
+  if (size > 0 && (cols > static_cast<int>(CompressedLine::kMaxX) + 1 ||
+                   rows > static_cast<int>(CompressedLine::kMaxY) + 1))
+    throw std::invalid_argument("Map size " + std::to_string(rows) + " x " + std::to_string(cols) +
+                                " is beyond what compressed lines address");
   std::vector<uint16_t> labels(size, 0);
   const std::span<const uint8_t> bytes = ReadToEnd();
   const size_t count = bytes.size() / CompressedLine::kSize;

@@ -38,7 +38,8 @@ class CompressedReader : public BinaryReader {
   std::optional<issues::FrameBorderIssue> ReadPackedFrameBorderIssue();
 
   // The rest of the payload as a rows x cols map of labels (see getFromByteArray for the
-  // lines). A run that ends beyond the map is an index error (std::out_of_range).
+  // lines). A run that ends beyond the map is an index error (std::out_of_range); a map of
+  // more rows or columns than compressed lines address (512 x 1024) is an argument error.
   std::vector<uint16_t> ReadPackedLabelMap(int rows, int cols);
 
   // The lines of a label map: consecutive u32 values; a remainder of fewer than 4 bytes is

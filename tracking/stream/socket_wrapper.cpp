@@ -194,8 +194,10 @@ SocketWrapper::SocketWrapper(UniqueFd connected, const WorkerInterrupt* interrup
 
 void SocketWrapper::Wait(short events) {
   if (!client_) throw SocketError(EBADF);
-  if (!PollUntil(client_.Get(), events, interrupt_, Clock::now() + timeout_))
-    throw SocketError(ETIMEDOUT);
+  const auto now = Clock::now();
+  if (deadline_ && now >= *deadline_) throw SocketError(ETIMEDOUT);
+  const auto until = deadline_ ? std::min(now + timeout_, *deadline_) : now + timeout_;
+  if (!PollUntil(client_.Get(), events, interrupt_, until)) throw SocketError(ETIMEDOUT);
 }
 
 bool SocketWrapper::ConnectTo(const Endpoint& endpoint) {

@@ -107,6 +107,13 @@ class ByteChannel {
   // Fills the whole buffer, looping over partial receives, or throws.
   virtual void ReceiveAll(std::span<uint8_t> bytes) = 0;
 
+  // Bounds every wait from now on by one deadline (none: each wait only by its own
+  // time-out). Past the deadline a send or receive fails as a time-out, however steadily
+  // bytes keep trickling in. A channel that never waits ignores it.
+  virtual void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    (void)deadline;
+  }
+
   void Send(uint8_t v) { SendAll(std::span<const uint8_t>(&v, 1)); }
   void Send(int16_t v);
   void Send(int32_t v);
@@ -147,6 +154,9 @@ class SocketWrapper : public ByteChannel {
 
   void SendAll(std::span<const uint8_t> bytes) override;
   void ReceiveAll(std::span<uint8_t> bytes) override;
+  void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) override {
+    deadline_ = deadline;
+  }
   // Like ReceiveAll for one byte, but returns none when the peer ended the stream cleanly
   // before sending anything.
   std::optional<uint8_t> ReceiveByteOrEnd();
@@ -154,12 +164,14 @@ class SocketWrapper : public ByteChannel {
   using ByteChannel::Send;
 
  private:
-  // Waits until the socket is ready for events; throws on time-out or interruption.
+  // Waits until the socket is ready for events, at most the time-out and never past the
+  // deadline; throws on time-out or interruption.
   void Wait(short events);
 
   UniqueFd client_;
   const WorkerInterrupt* interrupt_ = nullptr;
   std::chrono::milliseconds timeout_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // A listening IPv4 TCP socket (the sensor box's side and tests).

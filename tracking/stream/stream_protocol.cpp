@@ -29,12 +29,19 @@ void SendMessage(ByteChannel& channel, uint8_t type, std::span<const uint8_t> pa
 
 void RunStreamSession(ByteChannel& channel, const std::atomic<bool>& working,
                       const StreamMessageHandler& handler, const WorkerInterrupt* interrupt,
-                      std::chrono::milliseconds pause) {
-  channel.ReceiveInt32();  // the greeting; its value means nothing to the client
-  channel.SendAll(kSetUpBytes);
+                      std::chrono::milliseconds pause, std::chrono::milliseconds messageTimeout) {
+  {
+    ChannelDeadline deadline(channel, messageTimeout);
+    channel.ReceiveInt32();  // the greeting; its value means nothing to the client
+    channel.SendAll(kSetUpBytes);
+  }
   while (working.load()) {
-    channel.Send(kRequestByte);
-    StreamMessage message = ReceiveMessage(channel);
+    StreamMessage message;
+    {
+      ChannelDeadline deadline(channel, messageTimeout);
+      channel.Send(kRequestByte);
+      message = ReceiveMessage(channel);
+    }
     handler(message);
     if (interrupt && pause.count() > 0) interrupt->SleepFor(pause);
   }

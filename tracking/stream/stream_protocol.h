@@ -22,6 +22,9 @@ inline constexpr uint16_t kDefaultDataPort = 8049;
 inline constexpr int32_t kUpdaterValue = 6;
 inline constexpr uint8_t kRequestByte = 4;
 inline constexpr uint8_t kSkeletonMessageType = 2;
+// The time one framed exchange may take as a whole: the greeting, or a request with the
+// whole answer to it. A peer that drips its bytes past it counts as a timed-out socket.
+inline constexpr std::chrono::milliseconds kMessageTimeout{500};
 // The largest payload accepted from a peer; a longer declared length is a protocol error.
 inline constexpr int32_t kMaxPayloadBytes = 16 << 20;
 
@@ -39,6 +42,20 @@ struct StreamMessage {
 // ProtocolError, raised before anything is allocated.
 StreamMessage ReceiveMessage(ByteChannel& channel);
 
+// Bounds every wait of a channel by one deadline while it lives.
+class ChannelDeadline {
+ public:
+  ChannelDeadline(ByteChannel& channel, std::chrono::milliseconds limit) : channel_(channel) {
+    channel_.SetDeadline(std::chrono::steady_clock::now() + limit);
+  }
+  ~ChannelDeadline() { channel_.SetDeadline(std::nullopt); }
+  ChannelDeadline(const ChannelDeadline&) = delete;
+  ChannelDeadline& operator=(const ChannelDeadline&) = delete;
+
+ private:
+  ByteChannel& channel_;
+};
+
 // Sends one framed message (the sensor box's side).
 void SendMessage(ByteChannel& channel, uint8_t type, std::span<const uint8_t> payload);
 
@@ -47,10 +64,12 @@ using StreamMessageHandler = std::function<void(StreamMessage&)>;
 
 // The client's part of one data connection once it is connected: receive the greeting,
 // send the set-up bytes, then request and receive messages while working is true, pausing
-// between requests (the pause is cut short by the interrupt). Ends only by an exception
-// (or when working turns false).
+// between requests (the pause is cut short by the interrupt). The greeting and each request
+// with its answer must be done within messageTimeout. Ends only by an exception (or when
+// working turns false).
 void RunStreamSession(ByteChannel& channel, const std::atomic<bool>& working,
                       const StreamMessageHandler& handler, const WorkerInterrupt* interrupt,
-                      std::chrono::milliseconds pause = std::chrono::milliseconds(1));
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(1),
+                      std::chrono::milliseconds messageTimeout = kMessageTimeout);
 
 }  // namespace velkora

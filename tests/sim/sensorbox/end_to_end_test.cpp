@@ -74,12 +74,13 @@ TEST_F(EndToEnd, SkeletonsFlowSurviveARestartOfTheSensorBoxAndShutdownIsImmediat
   EXPECT_EQ(log.Count("No updater connect"), 0u);
 
   // Killed: the client notices and keeps retrying; restarted on the same ports, the
-  // skeletons flow again within 3 s.
+  // skeletons flow again within 2 s.
   box->Kill();
   ASSERT_TRUE(PumpUntil([&] { return log.Count("Connection refused") >= 1; }, 10s));
   const size_t before = events.sets.size();
   box = std::make_unique<SensorBoxProcess>(updaterPort, dataPort, 2);
   ASSERT_TRUE(box->WaitReady());
+  EXPECT_TRUE(PumpUntil([&] { return events.sets.size() > before; }, 2s));
   EXPECT_TRUE(PumpUntil([&] { return events.sets.size() >= before + 3; }, 3s));
 
   // Killed again: once the worker sits in its 1000 ms pause, releasing the tracker returns

@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 // One running sensorbox program; killed (SIGKILL) and reaped when the object goes.
 class SensorBoxProcess {
  public:
-  SensorBoxProcess(uint16_t updaterPort, uint16_t dataPort, int people) {
+  // extra: more options for the program (a motion script, a fault).
+  SensorBoxProcess(uint16_t updaterPort, uint16_t dataPort, int people,
+                   const std::vector<std::string>& extra = {}) {
     portFile_ =
         std::filesystem::temp_directory_path() / ("sensorbox_e2e_" + std::to_string(::getpid()) +
                                                   "_" + std::to_string(++counter_) + ".ports");
@@ -43,6 +45,7 @@ class SensorBoxProcess {
                                      portFile_.string(),
                                      "--log-level",
                                      "warning"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -302,6 +302,10 @@ TEST(SegmentationDataDecompressor, RunsMayCrossRowEndsButNotTheMapEnd) {
   const Case invalid[] = {
       {"negative rows", SegmentationWithLine(-1, 4, {})},
       {"map far larger than any sensor image", SegmentationWithLine(32767, 32767, {})},
+      // 8 MiB of labels from a 26-byte payload: no line reaches past row 512 or column 1024.
+      {"map of 2048 rows", SegmentationWithLine(2048, 2048, {})},
+      {"map of 513 rows", SegmentationWithLine(513, 640, {})},
+      {"map of 1025 columns", SegmentationWithLine(480, 1025, {})},
   };
   for (const Case& c : invalid) {
     SCOPED_TRACE(c.name);

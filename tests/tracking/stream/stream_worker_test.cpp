@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <span>
 
 #include "fake_box.h"
 #include "platform/core/log.h"
@@ -162,6 +164,56 @@ TEST(StreamWorker, DeclaredLengthOutOfRangeIsAProtocolErrorWithoutTheErrorText) 
   worker.Stop();
   EXPECT_EQ(received.Count(), 0u);
   EXPECT_TRUE(log.Contains("Can't connect to 127.0.0.1"));
+}
+
+// Sends bytes one by one with a pause between them until the client hangs up.
+void Drip(SocketWrapper& s, const FakeBox& box, std::span<const uint8_t> bytes,
+          std::chrono::milliseconds pause) {
+  for (uint8_t b : bytes) {
+    s.Send(b);
+    box.Interrupt().SleepFor(pause);
+  }
+}
+
+// A box that drips, 100 ms a byte, what a healthy box sends at once, on its first data
+// connection: the greeting, or the answer to the first request. Every single receive gets
+// its next byte in time; the exchange as a whole does not.
+TEST(StreamWorker, AServerThatDripsBytesIsGivenUpAndTheStreamFlowsAgain) {
+  const std::vector<uint8_t> payload(2000, 0x5A);  // 200 s at the dripping pace
+  std::vector<uint8_t> framed = {0x00, 0x00, 0x07, 0xD0, 2};
+  framed.insert(framed.end(), payload.begin(), payload.end());
+  struct Case {
+    const char* name;
+    bool dripGreeting;
+  };
+  for (const Case c : {Case{"greeting", true}, Case{"message", false}}) {
+    SCOPED_TRACE(c.name);
+    std::atomic<const FakeBox*> self{nullptr};
+    FakeBox box([&](SocketWrapper& s, int index) {
+      const uint8_t greeting[4] = {0, 0, 0, 0};
+      if (index == 0 && c.dripGreeting) Drip(s, *self.load(), greeting, 100ms);
+      if (index != 0 || !c.dripGreeting) s.SendAll(greeting);
+      std::vector<uint8_t> bytes(kSetUpBytes.size());
+      s.ReceiveAll(bytes);
+      while (s.ReceiveByte() == kRequestByte) {
+        if (index == 0) {
+          Drip(s, *self.load(), framed, 100ms);
+        } else {
+          SendMessage(s, 2, std::vector<uint8_t>{7});
+        }
+      }
+    });
+    self = &box;
+    cr::LogCapture log;
+    Received received;
+    auto options = OptionsFor(box);
+    options.retryPause = 50ms;
+    StreamWorker worker(options, received.Handler());
+    ASSERT_TRUE(WaitFor([&] { return received.Count() >= 1; }, 10s));
+    worker.Stop();
+    EXPECT_GE(box.DataConnections(), 2);
+    EXPECT_TRUE(log.Contains("Can't connect to 127.0.0.1: Connection timed out"));
+  }
 }
 
 TEST(StreamWorker, WithoutAServerReportsTheUpdaterFailureThenTheDataFailure) {
