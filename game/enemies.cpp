@@ -5,9 +5,9 @@
 #include "game/game_logic.h"
 #include "game/tower_enabled.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 
 namespace cr::game {
 

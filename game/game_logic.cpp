@@ -2,11 +2,11 @@
 
 #include "game/enemies.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 #include "platform/localisation/language_manager.h"
 
 namespace cr::game {

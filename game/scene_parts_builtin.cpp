@@ -4,7 +4,7 @@
 
 #include "game/scene_parts_builtin.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "shell/audio_manager.h"
 
 #if CR_GAME_WITH_PHYSICS

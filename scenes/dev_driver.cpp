@@ -1,7 +1,7 @@
 #include "scenes/dev_driver.h"
 
 #include "game/game_logic.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace scenes {
 

@@ -10,7 +10,7 @@
 #include "game/enemies.h"
 #include "game/game_logic.h"
 #include "platform/audio/audio.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "scenes/dev_driver.h"

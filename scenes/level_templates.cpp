@@ -2,7 +2,7 @@
 
 #include "game/enemies.h"
 #include "game/tower_enabled.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "scenes/level_parts.h"
 
 namespace scenes {

@@ -9,7 +9,7 @@
 #include "platform/animation/app_hooks.h"
 #include "platform/audio/app_hooks.h"
 #include "platform/engine/app_hooks.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
 #include "platform/navigation/app_hooks.h"
 #include "platform/physics/app_hooks.h"

@@ -3,7 +3,7 @@
 // per-frame callbacks; the physics, animation, audio and render stand-ins define their own
 // components (colliders, controllers, sources, meshes) on this base.
 //
-// Lifecycle, driven by the engine (world.h):
+// Lifecycle, driven by the engine (engine.h):
 //  - Awake runs once, when the component exists on a node that is active in the hierarchy:
 //    at once when added at run time, at the end of the build when added while a scene or a
 //    template is being built (so the builder's field settings are visible in Awake), or when

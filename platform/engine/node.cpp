@@ -4,8 +4,8 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/world.h"
 
 namespace cr {
 

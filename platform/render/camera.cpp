@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "platform/engine/app.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 namespace {

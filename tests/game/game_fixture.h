@@ -13,7 +13,7 @@
 #include "game/enemies.h"
 #include "game/game_logic.h"
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
 #include "recording_parts.h"
 

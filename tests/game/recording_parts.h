@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/scene_glue.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr::game::testing {
 

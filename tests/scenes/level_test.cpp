@@ -6,7 +6,7 @@
 #include "game/enemies.h"
 #include "game/game_logic.h"
 #include "platform/animation/animation.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderers.h"

@@ -20,7 +20,7 @@
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
 #include "platform/android/android.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/render/image_file.h"
 #include "platform/render/ui.h"
