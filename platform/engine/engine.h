@@ -143,6 +143,24 @@ class Engine {
     Engine& engine_;
   };
 
+  // ---- moved nodes: mirrors of placements (the physics world) follow only what moved.
+  // Once TrackMoves was called, every node whose transform, parent or layer changes is
+  // listed once until the list is taken; a node's children moved with it.
+  void TrackMoves() { trackMoves_ = true; }
+  // A component that mirrors its node's placement (a collider, a rigid body) counts itself
+  // in (+1) and out (-1) here, so that moves of subtrees without one are not listed.
+  void CountMirror(Node& node, int delta) {
+    for (Node* n = &node; n; n = n->parent_) n->mirrors_ += delta;
+  }
+  void MarkMoved(Node& node) {
+    if (!trackMoves_ || node.moveListed_ || node.mirrors_ == 0) return;
+    node.moveListed_ = true;
+    moved_.emplace_back(&node);
+  }
+  // Hands over the topmost of the nodes listed since the last call (the others moved with
+  // them), replacing out's contents; nodes destroyed since are left out.
+  void TakeMovedNodes(std::vector<Ref<Node>>& out);
+
   // ---- finding (active nodes of the active and the persistent scene, unless told)
   Node* Find(std::string_view nameOrPath) const;  // "Name" anywhere, or "/Root/Child"
   Node* FindWithTag(std::string_view tag) const;
@@ -309,6 +327,9 @@ class Engine {
     std::shared_ptr<SceneLoad> op;  // null for LoadScene
   };
   std::vector<PendingLoad> loadQueue_;
+
+  bool trackMoves_ = false;
+  std::vector<Ref<Node>> moved_;
 
   double physicsAccumulator_ = 0;
   double startWall_ = 0;

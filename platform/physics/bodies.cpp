@@ -56,7 +56,7 @@ void PhysicsWorld::Impl::MakeDynamic(BodyRec& b) {
   ApplyMass(b);
   AddRigidBody(b);
   b.childrenDirty = true;
-  dirty = true;
+  BodyChanged(b.id);
 }
 
 void PhysicsWorld::Impl::MakeKinematic(BodyRec& b) {
@@ -81,7 +81,7 @@ BodyId PhysicsWorld::CreateBody(const Pose& pose, const BodySettings& settings) 
   b->settings = settings;
   BodyRec& rec = *b;
   impl_->bodies.emplace(b->id, std::move(b));
-  impl_->dirty = true;
+  impl_->BodyChanged(rec.id);
   if (!settings.kinematic) impl_->MakeDynamic(rec);
   return rec.id;
 }
@@ -106,7 +106,7 @@ void PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
   b.pose.rotation = pose.rotation;
   b.pose.scale = pose.scale;
   b.poseDirty = true;
-  impl_->dirty = true;
+  impl_->BodyChanged(id);
 }
 
 Pose PhysicsWorld::BodyPose(BodyId id) const { return impl_->Body(id, "BodyPose").pose; }

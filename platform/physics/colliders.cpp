@@ -22,7 +22,7 @@ void PhysicsWorld::Impl::Unplace(ColliderRec& c) {
       b->children.erase(std::remove(b->children.begin(), b->children.end(), c.id),
                         b->children.end());
       b->childrenDirty = true;
-      dirty = true;
+      BodyChanged(b->id);
       // The compound must not keep pointing at a shape about to change.
       RebuildCompound(*b);
     }
@@ -57,7 +57,7 @@ void PhysicsWorld::Impl::Place(ColliderRec& c) {
     BodyRec& b = *FindBody(c.body);
     b.children.insert(std::upper_bound(b.children.begin(), b.children.end(), c.id), c.id);
     b.childrenDirty = true;
-    dirty = true;
+    BodyChanged(b.id);
     c.placedBody = b.id;
   }
   c.placement = want;
@@ -73,7 +73,7 @@ ColliderId PhysicsWorld::CreateCollider(const Shape& shape, const Pose& pose, bo
   c->layer = std::clamp(layer, 0, kLayerCount - 1);
   ColliderRec& rec = *c;
   impl_->colliders.emplace(c->id, std::move(c));
-  impl_->dirty = true;
+  impl_->ColliderChanged(rec.id);
   impl_->Place(rec);
   return rec.id;
 }
@@ -99,7 +99,7 @@ void PhysicsWorld::SetColliderShape(ColliderId id, const Shape& shape) {
   ColliderRec& c = impl_->Collider(id, "SetColliderShape");
   c.shape = shape;
   c.shapeDirty = true;
-  impl_->dirty = true;
+  impl_->ColliderChanged(id);
   impl_->Place(c);
 }
 
@@ -124,7 +124,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
   bool rescale = pose.scale != c.builtScale;
   c.pose = pose;
   c.poseDirty = true;
-  impl_->dirty = true;
+  impl_->ColliderChanged(id);
   if (rescale) c.shapeDirty = true;
 }
 

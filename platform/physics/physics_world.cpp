@@ -5,8 +5,11 @@
 namespace cr::physics {
 
 PhysicsWorld::Impl::Impl()
-    : dispatcher(&config, this), world(&dispatcher, &broadphase, &solver, &config) {
+    : dispatcher(&config, this),
+      pairFilter(this),
+      world(&dispatcher, &broadphase, &solver, &config) {
   world.setGravity(btVector3(0, -9.81f, 0));
+  world.getPairCache()->setOverlapFilterCallback(&pairFilter);
   std::fill(std::begin(layerMatrix), std::end(layerMatrix), 0xFFFFFFFFu);
 }
 

@@ -14,6 +14,19 @@ bool PhysicsWorld::Impl::PairAllowed(const ColliderRec& a, const ColliderRec& b)
   return a.placement == Placement::Child || b.placement == Placement::Child;
 }
 
+bool PhysicsWorld::Impl::ProxiesMayTouch(const btBroadphaseProxy* a,
+                                         const btBroadphaseProxy* b) const {
+  auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+  auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+  if (oa->getUserIndex2() != kObjectCollider || ob->getUserIndex2() != kObjectCollider) {
+    return true;  // a dynamic body's compound
+  }
+  const ColliderRec* ca = FindCollider(oa->getUserIndex());
+  const ColliderRec* cb = FindCollider(ob->getUserIndex());
+  // Both standalone: static or kinematic. Solid against solid never reports anything.
+  return !ca || !cb || ca->trigger || cb->trigger;
+}
+
 bool PhysicsWorld::Impl::ObjectsMayTouch(const btCollisionObject* oa,
                                          const btCollisionObject* ob) const {
   bool aBody = oa->getUserIndex2() == kObjectBody;
@@ -36,14 +49,25 @@ bool PhysicsWorld::Impl::ObjectsMayTouch(const btCollisionObject* oa,
   return a && b && PairAllowed(*a, *b);
 }
 
-// Applies poses, shapes and compounds changed since the last call.
+namespace {
+template <class Id>
+void SortUnique(std::vector<Id>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+}  // namespace
+
 void PhysicsWorld::Impl::Flush() {
   if (!dirty) return;
-  for (auto& [id, c] : colliders) {
-    if (c->shapeDirty) Place(*c);
+  SortUnique(changedColliders);
+  for (ColliderId id : changedColliders) {
+    if (ColliderRec* c = FindCollider(id); c && c->shapeDirty) Place(*c);
   }
-  for (auto& [id, b] : bodies) {
-    if (!b->rb) continue;
+  // Placing may have changed compounds: the bodies' list is read after it.
+  SortUnique(changedBodies);
+  for (BodyId id : changedBodies) {
+    BodyRec* b = FindBody(id);
+    if (!b || !b->rb) continue;
     // A teleport lands before a compound rebuild, which places children relative to it.
     if (b->poseDirty) {
       b->rb->setWorldTransform(BodyTransform(*b));
@@ -56,8 +80,9 @@ void PhysicsWorld::Impl::Flush() {
     }
     b->poseDirty = false;
   }
-  for (auto& [id, c] : colliders) {
-    if (!c->poseDirty) continue;
+  for (ColliderId id : changedColliders) {
+    ColliderRec* c = FindCollider(id);
+    if (!c || !c->poseDirty) continue;
     c->poseDirty = false;
     if (c->placement == Placement::Standalone) {
       c->object->setWorldTransform(ShapeTransform(*c));
@@ -71,6 +96,8 @@ void PhysicsWorld::Impl::Flush() {
       world.updateSingleAabb(b.rb.get());
     }
   }
+  changedColliders.clear();
+  changedBodies.clear();
   dirty = false;
 }
 

@@ -108,6 +108,22 @@ class PhysicsWorld::Impl {
     Impl* owner_;
   };
 
+  // Keeps pairs that can never report anything out of Bullet's pair cache, so they are
+  // never tested: two solid colliders that no dynamic body carries (static or kinematic
+  // ones). A collider leaves and rejoins the world whenever that could change (its trigger
+  // flag, its body turning dynamic), so a pair is asked again when it matters. Everything
+  // else about a pair (layers, enabled, same body) is asked at every step (Dispatcher).
+  class PairFilter : public btOverlapFilterCallback {
+   public:
+    explicit PairFilter(const Impl* owner) : owner_(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      return owner_->ProxiesMayTouch(a, b);
+    }
+
+   private:
+    const Impl* owner_;
+  };
+
   Impl();
   ~Impl();
 
@@ -158,7 +174,17 @@ class PhysicsWorld::Impl {
   // --- stepping and contacts (step_and_contacts.cpp)
   bool PairAllowed(const ColliderRec& a, const ColliderRec& b) const;
   bool ObjectsMayTouch(const btCollisionObject* oa, const btCollisionObject* ob) const;
-  // Applies poses, shapes and compounds changed since the last call.
+  bool ProxiesMayTouch(const btBroadphaseProxy* a, const btBroadphaseProxy* b) const;
+  // A record whose pose, shape or compound changed, for the next Flush.
+  void ColliderChanged(ColliderId id) {
+    changedColliders.push_back(id);
+    dirty = true;
+  }
+  void BodyChanged(BodyId id) {
+    changedBodies.push_back(id);
+    dirty = true;
+  }
+  // Applies the poses, shapes and compounds changed since the last call, in id order.
   void Flush();
   void EndContactsOf(ColliderId id);
   glm::vec3 PointVelocity(const ColliderRec& c, const btVector3& point) const;
@@ -175,6 +201,7 @@ class PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher;
+  PairFilter pairFilter;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
@@ -182,8 +209,10 @@ class PhysicsWorld::Impl {
   std::map<ColliderId, std::unique_ptr<ColliderRec>> colliders;
   std::map<BodyId, std::unique_ptr<BodyRec>> bodies;
   ColliderId nextCollider = 1;
-  // Some pose, shape or compound waits for Flush.
+  // Some pose, shape or compound waits for Flush: the records listed here.
   bool dirty = true;
+  std::vector<ColliderId> changedColliders;
+  std::vector<BodyId> changedBodies;
   BodyId nextBody = 1;
   uint32_t layerMatrix[kLayerCount];
   bool queriesHitTriggers = true;
