@@ -22,6 +22,9 @@ void SetShown(Node& node, bool shown) {
 Vec3 SkeletonAvatar::leftHandPos{0, 0, 0};
 Vec3 SkeletonAvatar::rightHandPos{0, 0, 0};
 
+// The figure has one collar point, the LeftCollar joint (the right collar is not in the joint
+// list): the neck, the torso and both shoulders hang from it, so both shoulder segments start
+// at the same LeftCollar entry.
 const std::array<SkeletonAvatar::Bone, 18> SkeletonAvatar::kBones = {{
     {JointType::Neck, JointType::Head},
     {JointType::LeftCollar, JointType::Neck},
@@ -116,6 +119,9 @@ Vec3 SkeletonAvatar::PlaceJoint(const velkora::Joint& joint) const {
 void SkeletonAvatar::ProcessSkeleton(const velkora::Skeleton* skeleton) {
   if (skeleton == nullptr) return;
   if (Node* head = headTransform.Get()) {
+    // Slot 0 (`None`) is not a body joint: it is the camera joint, where the tracking
+    // software reports the headset. Where it is not reported the slot holds a default joint
+    // at the sensor origin, and the head node goes there.
     head->transform().SetPosition(PlaceJoint(skeleton->GetJoint(JointType::None)));
     basePivot_ = PlaceJoint(skeleton->GetJoint(JointType::Waist));
   }
@@ -132,6 +138,9 @@ void SkeletonAvatar::ProcessSkeleton(const velkora::Skeleton* skeleton) {
         clone->transform().SetPosition(PlaceJoint(joint));
         clone->transform().SetRotation(rotation * VelkoraUtils::ToQuaternionMirrored(joint));
       }
+      // Rewritten for every joint that passes, whatever the hands' own confidence: the hand
+      // slots are refreshed in every frame in which any listed joint is tracked, and keep
+      // their last value only when none is.
       leftHandPos = PlaceJoint(skeleton->GetJoint(JointType::LeftHand));
       rightHandPos = PlaceJoint(skeleton->GetJoint(JointType::RightHand));
     } else if (clone != nullptr) {

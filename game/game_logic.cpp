@@ -1,17 +1,28 @@
 #include "game/game_logic.h"
 
-#include "game/enemies.h"
+#include <string>
+
+#include "game/castle.h"
+#include "game/next_wave_caption.h"
+#include "game/wave_composer.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
-#include "platform/engine/random.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/render/renderers.h"
+#include "shell/audio_manager.h"
 
 namespace cr::game {
 
-// ---------------------------------------------------------------- GameLogic
+namespace {
+
+void ShowText(const Ref<Node>& node, std::string text) {
+  if (auto* mesh = node ? node->GetComponent<TextMesh>() : nullptr) mesh->text = std::move(text);
+}
+
+}  // namespace
 
 Ref<GameLogic> GameLogic::instance;
 float GameLogic::enemysAlive = 0;
@@ -59,7 +70,7 @@ void GameLogic::Update() {
   PointToGo* castle = Castle();
   if (castle && castle->CastleHP <= 0 && !GameOver) {
     GameOver = true;
-    PlayOneShotShared(gameOverSound, 1);
+    if (gameOverSound) AudioManager::PlayShared(gameOverSound, 1);
     const auto* composer = GetComponent<AllMobsSpawn>();
     Log("game over at wave {}", WaveNumberText(composer ? composer->desyatok : 0, level));
   }
@@ -94,11 +105,11 @@ void GameLogic::Reset() {
 void GameLogic::WriteTexts() {
   const auto& language = LanguageManager::Instance();
   const auto* composer = GetComponent<AllMobsSpawn>();
-  SetText(Wave.Get(), language.GetText("Wave") + ": ");
-  SetText(WaveCount.Get(), WaveNumberText(composer ? composer->desyatok : 0, level));
-  SetText(Enemys.Get(), language.GetText("Enemies"));
-  SetText(EnemysCount.Get(), ShortestDecimal(enemysAlive));
-  SetText(goldText.Get(), ShortestDecimal(Gold));
+  ShowText(Wave, language.GetText("Wave") + ": ");
+  ShowText(WaveCount, WaveNumberText(composer ? composer->desyatok : 0, level));
+  ShowText(Enemys, language.GetText("Enemies"));
+  ShowText(EnemysCount, ShortestDecimal(enemysAlive));
+  ShowText(goldText, ShortestDecimal(Gold));
 }
 
 void GameLogic::FillShop() {
@@ -129,197 +140,6 @@ void GameLogic::StartRequestedWave() {
   if (auto* composer = GetComponent<AllMobsSpawn>()) composer->LevelRun = true;
   newLevel = false;
   WaitForButton = false;
-}
-
-// ---------------------------------------------------------------- AllMobsSpawn
-
-void AllMobsSpawn::Update() {
-  GameLogic* game = GetComponent<GameLogic>();
-  if (!game || GameLogic::instance != game) return;
-  if (GameLogic::enemysAlive <= 0) {
-    SetPortal(false);
-    game->WaitForButton = true;
-    SetCaptionAppear(*game, true);
-  } else {
-    SetPortal(true);
-  }
-  if (game->level == kWavesPerTen && !LevelRun) return;
-  if (!LevelRun) return;
-  ComposeWave(*game);
-}
-
-void AllMobsSpawn::ComposeWave(GameLogic& game) {
-  const WaveRow previous{mob, monkeyProc, zombie, helicopter};
-  const WaveRow row =
-      game::ComposeWave(previous, game.level, addMOb, desyatok, [] { return Random::Range(1, 4); });
-  mob = row.mob;
-  monkeyProc = row.monkeyProc;
-  zombie = row.zombie;
-  helicopter = row.helicopter;
-
-  if (Node* cave = peshera.Get()) {
-    if (auto* spawner = cave->GetComponent<SpawnEnemyy>()) {
-      spawner->SpawnCount = mob;
-      spawner->ChanseOfMonkeySpawn = monkeyProc;
-    }
-  }
-  if (Node* node = Zombie.Get()) {
-    if (auto* spawner = node->GetComponent<ZombieSpawn>()) spawner->SpawnCount = zombie;
-  }
-  if (Node* node = Helicopter.Get()) {
-    if (auto* spawner = node->GetComponent<HelicopterSpawn>()) spawner->SpawnCount = helicopter;
-  }
-  enemysAliveSp = GameLogic::enemysAlive = mob + zombie + helicopter;
-  LevelRun = false;
-  ShowSigns();
-  game.WaitForButton = false;
-  SetCaptionAppear(game, false);
-  Log("wave {}: cave={} monkey={}% zombie={} helicopter={}", WaveNumberText(desyatok, game.level),
-      ShortestDecimal(mob), ShortestDecimal(monkeyProc), ShortestDecimal(zombie),
-      ShortestDecimal(helicopter));
-}
-
-void AllMobsSpawn::ShowSigns() {
-  const WaveSigns signs = SignsFor({mob, monkeyProc, zombie, helicopter});
-  const std::pair<const Ref<Node>&, bool> tablets[] = {{ImpTablet, signs.monster},
-                                                       {ZOmbieTablet, signs.zombie},
-                                                       {helicopterTablet, signs.helicopter},
-                                                       {monkeyTablet, signs.monkey}};
-  for (const auto& [tablet, shown] : tablets) {
-    if (Node* node = tablet.Get()) node->SetActive(shown);
-  }
-}
-
-void AllMobsSpawn::SetPortal(bool active) {
-  if (Node* node = Find("PortalMob")) {
-    if (auto* portal = node->GetComponent<PortalActive>()) portal->PortalActivebool = active;
-  }
-}
-
-void AllMobsSpawn::SetCaptionAppear(GameLogic& game, bool appear) {
-  if (Node* node = game.nextLevelTextObject.Get()) {
-    if (auto* caption = node->GetComponent<NextWaveText>()) caption->appear = appear;
-  }
-}
-
-// ---------------------------------------------------------------- spawners
-
-void SpawnEnemyy::Update() {
-  timerToSpawn -= Time::deltaTime();
-  if (!(timerToSpawn < 0 && SpawnCount > 0)) return;
-  const int r = Random::Range(0, 100);
-  const Template& kind =
-      ChanseOfMonkeySpawn > static_cast<float>(r) ? MonkeyTemplate : EnemyTemplate;
-  const bool second = Random::Range(1, 3) == 2;
-  const Transform& exit = second && SecondSpawn ? SecondSpawn->transform() : transform();
-  if (kind) Instantiate(kind, exit.position(), exit.rotation());
-  timerToSpawn = kInterval;
-  SpawnCount -= 1;
-}
-
-void ZombieSpawn::Update() {
-  timerToSpawn -= Time::deltaTime();
-  if (!(timerToSpawn < 0 && SpawnCount > 0)) return;
-  const int pair = ZombieExitPair(Random::Range(0, 100));
-  const size_t index = static_cast<size_t>(pair * 2 + Random::Range(0, 2));
-  if (index < SpawnPoints.size() && SpawnPoints[index] && EnemyTemplate) {
-    Instantiate(EnemyTemplate, SpawnPoints[index]->transform().position(), transform().rotation());
-  } else {
-    LogError("ZombieSpawn: exit {} is missing", index);
-  }
-  timerToSpawn = kInterval;
-  SpawnCount -= 1;
-}
-
-void HelicopterSpawn::Update() {
-  timerToSpawn -= Time::deltaTime();
-  if (!(timerToSpawn < 0 && SpawnCount > 0)) return;
-  const Vec3 at = SpawnPoints ? SpawnPoints->transform().position() : transform().position();
-  if (EnemyTemplate) Instantiate(EnemyTemplate, at, transform().rotation());
-  timerToSpawn = kInterval;
-  SpawnCount -= 1;
-}
-
-// ---------------------------------------------------------------- PointToGo
-
-void PointToGo::Update() { SetText(textt.Get(), CastleHpText(CastleHP)); }
-
-void PointToGo::OnTriggerEnter(ColliderBase& other) {
-  if (!other.CompareTag("Enemy")) return;
-  Node& enemy = other.node();
-  if (enemy.IsDestroying()) return;  // already counted by another of its colliders
-  const EnemyHP* hp = enemy.GetComponentInParent<EnemyHP>();
-  GameLogic::enemysAlive -= 1;
-  CastleHP -= CastleDamage(hp && hp->monkey);
-  Destroy(hp ? hp->node() : enemy);
-  PlayOneShotOn(audioSource.Get(), damageSound);
-}
-
-// ---------------------------------------------------------------- ButtonPush
-
-void ButtonPush::Start() {
-  if (!anim) anim = &node();
-  transformPosYDef = transform().position().y;
-}
-
-void ButtonPush::Update() {
-  if (allowToPush) {
-    GameLogic* first = GameLogic::First();
-    if (first && first->WaitForButton) {
-      PlayState(anim.Get(), "Push");
-      if (GameLogic* named = GameLogic::OnNamedNode()) named->newLevel = true;
-    }
-  }
-  allowToPush = false;
-}
-
-// ---------------------------------------------------------------- PortalActive
-
-void PortalActive::Update() {
-  SetRendererShown(portalFire.Get(), PortalActivebool);
-  SetMainTexture(&node(), PortalActivebool ? On : Off);
-}
-
-// ---------------------------------------------------------------- NextWaveText
-
-void NextWaveText::Start() {
-  if (!anim) anim = &node();
-  color = GetTextColor(&node());
-  color.a = 0;
-  SetTextColor(&node(), color);
-}
-
-void NextWaveText::Update() {
-  const float dt = Time::deltaTime();
-  color = GetTextColor(&node());
-  if (GameLogic::GameOver) {
-    appear = false;
-    dissapear = true;
-  } else if (appear && !dissapear) {
-    if (color.a < 1) {
-      if (!animPlayed) {
-        PlayState(anim.Get(), "NextWaveTextAnimation");
-        animPlayed = true;
-      }
-      color.a += dt;
-    } else {
-      animPlayed = false;
-      appear = false;
-    }
-  }
-  if (dissapear) {
-    if (color.a > 0) {
-      if (!animPlayed) {
-        PlayState(anim.Get(), "ExitAnimation");
-        animPlayed = true;
-      }
-      color.a -= dt;
-    } else {
-      animPlayed = false;
-      dissapear = false;
-    }
-  }
-  SetTextColor(&node(), color);
 }
 
 }  // namespace cr::game

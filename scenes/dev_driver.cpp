@@ -1,6 +1,7 @@
 #include "scenes/dev_driver.h"
 
 #include "game/game_logic.h"
+#include "game/wave_button.h"
 #include "platform/engine/engine.h"
 
 namespace scenes {

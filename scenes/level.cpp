@@ -7,8 +7,13 @@
 #include <array>
 #include <string>
 
-#include "game/enemies.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
+#include "game/next_wave_caption.h"
+#include "game/portal.h"
+#include "game/spawners.h"
+#include "game/wave_button.h"
+#include "game/wave_composer.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/render/camera.h"

@@ -11,15 +11,10 @@
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 #include "platform/render/renderers.h"
 #include "platform/render/texture.h"
-
-#if CR_SCENES_WITH_PHYSICS
-#include "platform/physics/physics.h"
-#endif
-#if CR_SCENES_WITH_NAVIGATION
-#include "platform/navigation/navigation.h"
-#endif
 
 namespace scenes {
 
@@ -149,15 +144,14 @@ void AddController(cr::Node& node, const std::string& defaultState, std::vector<
 // ---- audio
 void AddSoundSource(cr::Node& node) { node.AddComponent<cr::AudioSource>(); }
 
-cr::game::SoundClip Effect(const std::string& name) {
-  static std::map<std::string, cr::game::SoundClip, std::less<>> made;
+cr::AudioClipRef Effect(const std::string& name) {
+  static std::map<std::string, cr::AudioClipRef, std::less<>> made;
   auto it = made.find(name);
   if (it == made.end()) it = made.emplace(name, cr::audio::GenerateEffect(name)).first;
   return it->second;
 }
 
 // ---- physics
-#if CR_SCENES_WITH_PHYSICS
 void AddBoxCollider(cr::Node& node, Vec3 size, bool trigger, Vec3 center) {
   auto& c = node.AddComponent<cr::ColliderBox>();
   c.size = size;
@@ -178,15 +172,8 @@ void AddRigidBody(cr::Node& node, float mass, bool gravity, bool kinematic, floa
   b.drag = drag;
 }
 void AddConstantForce(cr::Node& node) { node.AddComponent<cr::SteadyForce>(); }
-#else
-void AddBoxCollider(cr::Node&, Vec3, bool, Vec3) {}
-void AddSphereCollider(cr::Node&, float, bool, Vec3) {}
-void AddRigidBody(cr::Node&, float, bool, bool, float) {}
-void AddConstantForce(cr::Node&) {}
-#endif
 
 // ---- navigation
-#if CR_SCENES_WITH_NAVIGATION
 void AddWalkable(cr::Node& node, Vec3 size) {
   auto& w = node.AddComponent<cr::NavWalkable>();
   w.size = size;  // used when the node has no box collider
@@ -209,10 +196,5 @@ void ConfigureNavigation(cr::Engine& engine) {
   settings.placementExtents = {0.3f, 0.3f, 0.3f};
   cr::NavigationSystem::Of(engine).SetSettings(settings);
 }
-#else
-void AddWalkable(cr::Node&, Vec3) {}
-void AddAgent(cr::Node&, float, float, float) {}
-void ConfigureNavigation(cr::Engine&) {}
-#endif
 
 }  // namespace scenes

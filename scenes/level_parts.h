@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/scene_glue.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/math.h"
 #include "platform/render/color.h"
@@ -95,7 +95,7 @@ void ConfigureNavigation(cr::Engine& engine);
 
 // Sounds: one of the game's effects by name ("hit", "explosion", "castle_damage",
 // "game_over", ...; made once and shared), and a sound source on a node.
-cr::game::SoundClip Effect(const std::string& name);
+cr::AudioClipRef Effect(const std::string& name);
 void AddSoundSource(cr::Node& node);
 
 }  // namespace scenes

@@ -1,6 +1,8 @@
 #include "scenes/level_templates.h"
 
-#include "game/enemies.h"
+#include "game/bomb.h"
+#include "game/ground_enemies.h"
+#include "game/helicopter.h"
 #include "game/tower_enabled.h"
 #include "platform/engine/engine.h"
 #include "scenes/level_parts.h"

@@ -8,6 +8,7 @@
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"

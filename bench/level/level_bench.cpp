@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench/level/level_session.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
 
 namespace {

@@ -69,6 +69,10 @@ class AudioSource : public Component {
   void UnPause();
   // Plays a clip once on top of whatever plays, at volume × the source's volume.
   void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
+  // The last one-shot asked of this source, its volume scale, and how many were asked.
+  const AudioClipRef& lastOneShot() const { return lastOneShot_; }
+  float lastOneShotVolume() const { return lastOneShotVolume_; }
+  int oneShotCount() const { return oneShotCount_; }
   // True while the clip or a one-shot plays.
   bool isPlaying() const;
   float time() const;  // seconds into the clip
@@ -77,6 +81,11 @@ class AudioSource : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+
+ private:
+  AudioClipRef lastOneShot_;
+  float lastOneShotVolume_ = 0;
+  int oneShotCount_ = 0;
 };
 
 // The ears of the scene; the first enabled one counts.

@@ -44,6 +44,11 @@ void AudioSource::Pause() { AudioSystem::Of(engine()).SetPaused(*this, true); }
 void AudioSource::UnPause() { AudioSystem::Of(engine()).SetPaused(*this, false); }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
+  if (oneShot) {
+    lastOneShot_ = oneShot;
+    lastOneShotVolume_ = volumeScale;
+    ++oneShotCount_;
+  }
   AudioSystem::Of(engine()).PlayOneShot(*this, oneShot, volumeScale);
 }
 

@@ -1,9 +1,12 @@
-#include "game/enemies.h"
-
 #include <gtest/gtest.h>
 
+#include "game/bomb.h"
+#include "game/ground_enemies.h"
+#include "game/helicopter.h"
 #include "game/tower_enabled.h"
 #include "game_fixture.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 
 namespace cr::game::testing {
 namespace {
@@ -27,7 +30,10 @@ class Enemies : public GameFixture {
     root.transform().SetPosition(at);
     Node& model = root.CreateChild("Model");
     model.AddComponent<MonkeyDeath>();
-    Node& text = root.CreateChild("HpText");
+    AddAnimator(model, {"DMG1", "DMG2", "dead1", "dead2"}, {"dead", "polzaet"});
+    model.AddComponent<SkinnedMeshRenderer>(PrimitiveType::Cube);
+    Node& text = WithText(root.CreateChild("HpText"));
+    root.AddComponent<NavAgent>();
     auto& enemy = root.AddComponent<EnemyHP>();
     enemy.MobMonser = kind == Kind::Monster;
     enemy.monkey = kind == Kind::Monkey;
@@ -48,7 +54,10 @@ class Enemies : public GameFixture {
     return enemy;
   }
   static Node& Model(EnemyHP& e) { return *e.anim; }
-  static const PartsRecord& ModelRecord(EnemyHP& e) { return RecordingParts::Of(*e.anim); }
+  static NavAgent& Agent(EnemyHP& e) { return *e.GetComponent<NavAgent>(); }
+  static Color Tint(EnemyHP& e) {
+    return e.anim->GetComponent<SkinnedMeshRenderer>()->material().color();
+  }
   void Hit(MonsterMobDest& m) {
     m.tickle += 1;
     Frame();
@@ -63,10 +72,10 @@ TEST_F(Enemies, WalkersHeadForTheCastleWhenTheirAgentIsOn) {
   castle_->transform().SetPosition({0, 0.8f, 0.5f});
   EnemyHP& walking = MakeEnemy(Kind::Zombie, 50);
   EnemyHP& parked = MakeEnemy(Kind::Monster, 100);
-  RecordingParts::Of(parked.node()).agentEnabled = false;
+  Agent(parked).SetEnabled(false);
   Frame();
-  EXPECT_EQ(Record(&walking.node()).destination, Vec3(0, 0.8f, 0.5f));
-  EXPECT_FALSE(Record(&parked.node()).destination.has_value());
+  EXPECT_EQ(Agent(walking).destination(), Vec3(0, 0.8f, 0.5f));
+  EXPECT_EQ(Agent(parked).destination(), Vec3(0));  // never asked to go
   EXPECT_EQ(parked.GetComponent<MonsterMobDest>()->PointToGo.Get(), &castle_->node());
 }
 
@@ -96,12 +105,11 @@ TEST_F(Enemies, KnockDownAfterFiveQuickHitsAndTheCrawl) {
       Hit(walker);
     }
     Run(c.checkAt);
-    const auto& record = Record(&enemy.node());
     SCOPED_TRACE(::testing::Message() << "hits " << c.hits.size() << " last " << c.hits.back()
                                       << " check " << c.checkAt);
     EXPECT_EQ(walker.TimerToGetUp > 0, c.crawling);
-    EXPECT_FLOAT_EQ(record.agentSpeed, c.crawling ? kWalk * 0.7f : kWalk);
-    EXPECT_EQ(ModelRecord(enemy).bools.at("polzaet"), c.crawling);
+    EXPECT_FLOAT_EQ(Agent(enemy).speed, c.crawling ? kWalk * 0.7f : kWalk);
+    EXPECT_EQ(Parameter(Model(enemy), "polzaet"), c.crawling);
     if (c.hits.back() == 9) {
       EXPECT_EQ(walker.tickle, 1);  // restarted at the late hit
     }
@@ -113,18 +121,18 @@ TEST_F(Enemies, KnockDownAfterFiveQuickHitsAndTheCrawl) {
 TEST_F(Enemies, AMonsterShowsItsHurtUnlessItCrawls) {
   EnemyHP& monster = MakeEnemy(Kind::Monster, 100);
   Frame();  // prevHP starts at 0: a new monster is hurt in its first frame
-  ASSERT_EQ(ModelRecord(monster).played.size(), 1u);
-  EXPECT_TRUE(ModelRecord(monster).played[0] == "DMG1" || ModelRecord(monster).played[0] == "DMG2");
+  ASSERT_EQ(Played(Model(monster)).size(), 1u);
+  EXPECT_TRUE(Played(Model(monster))[0] == "DMG1" || Played(Model(monster))[0] == "DMG2");
   Frame();
-  EXPECT_EQ(ModelRecord(monster).played.size(), 1u);
+  EXPECT_EQ(Played(Model(monster)).size(), 1u);
   monster.HP -= 8;
   Frame();
-  EXPECT_EQ(ModelRecord(monster).played.size(), 2u);
-  RecordingParts::Of(Model(monster)).bools["polzaet"] = true;
+  EXPECT_EQ(Played(Model(monster)).size(), 2u);
+  Model(monster).GetComponent<AnimationController>()->SetBool("polzaet", true);
   monster.GetComponent<MonsterMobDest>()->SetEnabled(false);  // keep the crawl pose set
   monster.HP -= 8;
   Frame();
-  EXPECT_EQ(ModelRecord(monster).played.size(), 2u);
+  EXPECT_EQ(Played(Model(monster)).size(), 2u);
 }
 
 TEST_F(Enemies, TintAndHitPointsFollowTheKind) {
@@ -132,14 +140,13 @@ TEST_F(Enemies, TintAndHitPointsFollowTheKind) {
   EnemyHP& monster = MakeEnemy(Kind::Monster, 25);
   EnemyHP& zombie = MakeEnemy(Kind::Zombie, 50);
   Frame();
-  EXPECT_EQ(ModelRecord(monkey).tint, Color(1, 0.5f, 0.5f, 0));
-  EXPECT_EQ(Record(&monster.node()).tint,
-            Color(1, 0.25f, 0.25f, 0));  // the first skinned mesh below
-  EXPECT_EQ(ModelRecord(zombie).tint, Color(1, 1, 1, 0));
-  EXPECT_EQ(Record(monkey.EnemyHpText).text, "HP= 15");
+  EXPECT_EQ(Tint(monkey), Color(1, 0.5f, 0.5f, 0));
+  EXPECT_EQ(Tint(monster), Color(1, 0.25f, 0.25f, 0));  // the first skinned mesh below
+  EXPECT_EQ(Tint(zombie), Color(1, 1, 1, 0));
+  EXPECT_EQ(Text(monkey.EnemyHpText), "HP= 15");
   zombie.HP = -7;
   Frame();
-  EXPECT_EQ(Record(zombie.EnemyHpText).text, "HP= 0");
+  EXPECT_EQ(Text(zombie.EnemyHpText), "HP= 0");
 }
 
 TEST_F(Enemies, ADeathIsCountedOutOnlyAfterItsAnimationEnds) {
@@ -152,10 +159,10 @@ TEST_F(Enemies, ADeathIsCountedOutOnlyAfterItsAnimationEnds) {
   Frame();
   Frame();
   EXPECT_EQ(coins_.size(), 2u);  // one each, once
-  EXPECT_EQ(ModelRecord(monkey).played.back(), "dead1");
-  EXPECT_TRUE(ModelRecord(monster).bools.at("dead"));
+  EXPECT_EQ(Played(Model(monkey)).back(), "dead1");
+  EXPECT_TRUE(Parameter(Model(monster), "dead"));
   EXPECT_FALSE(monster.GetComponent<MonsterMobDest>()->enabled());
-  EXPECT_TRUE(Record(&monkey.node()).agentStopped);
+  EXPECT_TRUE(Agent(monkey).isStopped());
   EXPECT_EQ(GameLogic::enemysAlive, alive);
 
   Ref<Node> monkeyNode = &monkey.node();
@@ -181,9 +188,9 @@ TEST_F(Enemies, AFallFromTheDropBridgeAndTheRockKill) {
   Run(0.2);
   EXPECT_GT(falling.HP, 0);
   EXPECT_LT(falling.transform().position().y, 1.0f);
-  EXPECT_TRUE(Record(&falling.node()).agentStopped);
+  EXPECT_TRUE(Agent(falling).isStopped());
   EXPECT_EQ(coins_.size(), 1u);  // the crushed zombie's coin
-  EXPECT_EQ(ModelRecord(crushed).played.back(), "dead1");
+  EXPECT_EQ(Played(Model(crushed)).back(), "dead1");
   EXPECT_EQ(crushed.HP, 50);
   EXPECT_FALSE(crushed.deadBySplt);
   Run(0.3);
@@ -217,18 +224,31 @@ class Helicopters : public Enemies {
   Helicopters() {
     ground_ = &engine_.CreateNode("Table");
     ground_->SetTag("Ground");
-    parts_.castDown = [this](Vec3 origin, float, const Node*) -> std::optional<DownHit> {
-      return DownHit{origin.y - groundY_, ground_.Get()};
-    };
+    ground_->AddComponent<ColliderBox>().size = {20, 2 * kGroundHalfHeight, 20};
+    PlaceGround(0.8f);
     castle_->transform().SetPosition({0, 0.8f, 0});
-    parts_.colliders.push_back(&castle_->node());
+    auto& castle = castle_->node().AddComponent<ColliderSphere>();
+    castle.radius = kMarker;
+    castle.isTrigger = true;
   }
+
+  static constexpr float kGroundHalfHeight = 0.05f;
+  static constexpr float kMarker = 0.01f;  // the radius of the towers' and castle's colliders
+
+  // The ground's top lies the probe's radius below y: a helicopter at height h then finds
+  // it h - y below.
+  void PlaceGround(float y) {
+    ground_->transform().SetPosition({0, y - HeliFlyDest::kProbeRadius - kGroundHalfHeight, 0});
+  }
+  static SteadyForce& Force(Component& c) { return *c.GetComponent<SteadyForce>(); }
 
   HeliFlyDest& MakeHelicopter(Vec3 at) {
     Node& node = engine_.CreateNode("Helicopter");
     node.SetTag("Helicopter");
     node.transform().SetPosition(at);
     node.AddComponent<HeliHp>().heliHp = 20;
+    node.AddComponent<SteadyForce>();
+    AddAnimator(node, {}, {"shoot"});
     auto& flight = node.AddComponent<HeliFlyDest>();
     flight.Distance = 1;
     flight.speed = 1;
@@ -242,12 +262,11 @@ class Helicopters : public Enemies {
     node.SetTag("Tower");
     node.transform().SetPosition(at);
     node.AddComponent<TowerEnabled>().enable = placed;
-    parts_.colliders.push_back(&node);
+    node.AddComponent<ColliderSphere>().radius = kMarker;
     return node;
   }
 
   Ref<Node> ground_;
-  float groundY_ = 0.8f;
   int bombs_ = 0;
 };
 
@@ -278,31 +297,31 @@ TEST_F(Helicopters, OverItsTargetItHoversAndBombs) {
   Frame();
   ASSERT_EQ(heli.target.Get(), &castle_->node());
   Frame();
-  const auto& record = Record(&heli.node());
-  EXPECT_TRUE(record.bools.at("shoot"));
-  EXPECT_EQ(record.force, Vec3(0));
+  const SteadyForce& force = Force(heli);
+  EXPECT_TRUE(Parameter(heli.node(), "shoot"));
+  EXPECT_EQ(force.force, Vec3(0));
   heli.node().SendMessage("ThrowBomb");
   EXPECT_EQ(bombs_, 1);
 
   heli.transform().SetPosition({1, 1.75f, 1});  // away from it: fly on
   Frame();
-  EXPECT_FALSE(record.bools.at("shoot"));
-  EXPECT_GT(record.force.y, 0);
-  EXPECT_GT(record.relativeForce.z, 0);
+  EXPECT_FALSE(Parameter(heli.node(), "shoot"));
+  EXPECT_GT(force.force.y, 0);
+  EXPECT_GT(force.relativeForce.z, 0);
 }
 
 TEST_F(Helicopters, HeightIsHeldOnlyOverWhatLiesBelow) {
   HeliFlyDest& heli = MakeHelicopter({0.05f, 2.2f, 0.05f});
-  groundY_ = 0;  // far above the floor: RayDist > 1 and above 1.75
+  PlaceGround(0);  // far above the floor: RayDist > 1 and above 1.75
   Frame();
   Frame();
   Frame();
-  EXPECT_FLOAT_EQ(Record(&heli.node()).relativeForce.y, -12 * kFrame);
+  EXPECT_FLOAT_EQ(Force(heli).relativeForce.y, -12 * kFrame);
   EXPECT_FLOAT_EQ(heli.RayDist, 2.2f);
-  parts_.castDown = nullptr;  // nothing below: nothing changes
+  ground_->SetActive(false);  // nothing below: nothing changes
   heli.transform().SetPosition({0.05f, 1.0f, 0.05f});
   Frame();
-  EXPECT_FLOAT_EQ(Record(&heli.node()).relativeForce.y, -12 * kFrame);
+  EXPECT_FLOAT_EQ(Force(heli).relativeForce.y, -12 * kFrame);
 }
 
 TEST_F(Helicopters, ABombBesideTwoTowersAndTheCastle) {
@@ -335,8 +354,9 @@ TEST_F(Helicopters, ABombBesideTwoTowersAndTheCastle) {
   EXPECT_EQ(far.GetComponent<TowerEnabled>()->bulletCount, TowerEnabled::kFullAmmunition);
   EXPECT_EQ(castle_->CastleHP, 97);
   EXPECT_EQ(blasts, 1);
-  ASSERT_EQ(parts_.sharedSounds.size(), 1u);
-  EXPECT_EQ(parts_.sharedSounds[0].volume, 0.5f);
+  ASSERT_EQ(SharedSounds().oneShotCount(), 1);
+  EXPECT_EQ(SharedSounds().lastOneShot(), bomb.explodeSound);
+  EXPECT_EQ(SharedSounds().lastOneShotVolume(), 0.5f);
   Frame();
   EXPECT_FALSE(bombRef);
 }
@@ -356,8 +376,8 @@ TEST_F(Helicopters, AShotDownHelicopterFallsAndIsCountedOnceItCrashesOrAfterThir
   Frame();
   EXPECT_TRUE(crashing.GetComponent<HeliHp>()->dieing);
   EXPECT_FALSE(crashing.enabled());
-  EXPECT_FLOAT_EQ(Record(crashingRef).force.y, -70 * kFrame);
-  EXPECT_EQ(Record(crashingRef).torque, Vec3(0.3f, 0, 0));
+  EXPECT_FLOAT_EQ(Force(crashing).force.y, -70 * kFrame);
+  EXPECT_EQ(Force(crashing).torque, Vec3(0.3f, 0, 0));
 
   Collision ground;
   ground.node = ground_;

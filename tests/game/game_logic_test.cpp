@@ -14,18 +14,18 @@ TEST_F(Waves, WithNoEnemyAliveTheGameWaitsAndTheCaptionFadesIn) {
   EXPECT_TRUE(game_->WaitForButton);
   EXPECT_EQ(GameLogic::instance, game_);
   EXPECT_FALSE(portal_->PortalActivebool);
-  EXPECT_FALSE(Record(portal_->portalFire).shown);
-  EXPECT_EQ(Record(game_->Wave).text, "Wave: ");
-  EXPECT_EQ(Record(game_->WaveCount).text, "0");
-  EXPECT_EQ(Record(game_->Enemys).text, "Enemies");
-  EXPECT_EQ(Record(game_->EnemysCount).text, "0");
-  EXPECT_EQ(Record(game_->goldText).text, "50");
+  EXPECT_FALSE(FireShown());
+  EXPECT_EQ(Text(game_->Wave), "Wave: ");
+  EXPECT_EQ(Text(game_->WaveCount), "0");
+  EXPECT_EQ(Text(game_->Enemys), "Enemies");
+  EXPECT_EQ(Text(game_->EnemysCount), "0");
+  EXPECT_EQ(Text(game_->goldText), "50");
   Run(0.5);
-  EXPECT_NEAR(Record(&caption_->node()).textColor.a, 0.5f, 0.03f);
+  EXPECT_NEAR(TextAlpha(caption_->node()), 0.5f, 0.03f);
   Run(0.6);
-  EXPECT_GE(Record(&caption_->node()).textColor.a, 1.0f);
+  EXPECT_GE(TextAlpha(caption_->node()), 1.0f);
   EXPECT_FALSE(caption_->appear);  // reached full alpha
-  EXPECT_EQ(Record(&caption_->node()).played, std::vector<std::string>{"NextWaveTextAnimation"});
+  EXPECT_EQ(Played(caption_->node()), std::vector<std::string>{"NextWaveTextAnimation"});
 }
 
 TEST_F(Waves, FirstFrameFillsAllThreePedestals) {
@@ -64,9 +64,9 @@ TEST_F(Waves, WaveThreeIsTwoMonkeysAndTwoHelicoptersWithTheMonsterSignHidden) {
   EXPECT_FALSE(composer_->ZOmbieTablet->activeSelf());
   Frame();
   EXPECT_TRUE(portal_->PortalActivebool);
-  EXPECT_TRUE(Record(portal_->portalFire).shown);
-  EXPECT_EQ(Record(game_->WaveCount).text, "3");
-  EXPECT_EQ(Record(game_->EnemysCount).text, "4");
+  EXPECT_TRUE(FireShown());
+  EXPECT_EQ(Text(game_->WaveCount), "3");
+  EXPECT_EQ(Text(game_->EnemysCount), "4");
   Run(8);
   EXPECT_EQ(spawned_.monkey, 2);
   EXPECT_EQ(spawned_.monster, 0);
@@ -103,7 +103,7 @@ TEST_F(Waves, WaveTenAddsAGroupAndWaveElevenUsesTheLaterRows) {
   EXPECT_EQ(game_->level, 0);
   EXPECT_EQ(composer_->desyatok, 1);
   Frame();
-  EXPECT_EQ(Record(game_->WaveCount).text, "10");
+  EXPECT_EQ(Text(game_->WaveCount), "10");
 
   StopSpawners();
   GameLogic::enemysAlive = 0;
@@ -119,7 +119,7 @@ TEST_F(Waves, WaveTenAddsAGroupAndWaveElevenUsesTheLaterRows) {
   EXPECT_TRUE(log_.Contains(fmt::format("wave 11: cave={} monkey=0% zombie={} helicopter={}",
                                         later.mob, later.zombie, later.helicopter)));
   Frame();
-  EXPECT_EQ(Record(game_->WaveCount).text, "11");
+  EXPECT_EQ(Text(game_->WaveCount), "11");
 }
 
 TEST_F(Waves, APushIsDroppedWhileAWaveRunsOrWithoutTheShop) {
@@ -143,13 +143,13 @@ TEST_F(Waves, APushIsDroppedWhileAWaveRunsOrWithoutTheShop) {
 TEST_F(Waves, APushPlaysTheButtonAndFadesTheCaptionOut) {
   Run(1.2);  // faded in
   PushButton();
-  EXPECT_EQ(Record(&button_->node()).played, std::vector<std::string>{"Push"});
+  EXPECT_EQ(Played(button_->node()), std::vector<std::string>{"Push"});
   Run(0.5);
-  EXPECT_NEAR(Record(&caption_->node()).textColor.a, 0.5f, 0.05f);
+  EXPECT_NEAR(TextAlpha(caption_->node()), 0.5f, 0.05f);
   Run(0.6);
-  EXPECT_LE(Record(&caption_->node()).textColor.a, 0.0f);
+  EXPECT_LE(TextAlpha(caption_->node()), 0.0f);
   EXPECT_FALSE(caption_->dissapear);
-  EXPECT_EQ(Record(&caption_->node()).played.back(), "ExitAnimation");
+  EXPECT_EQ(Played(caption_->node()).back(), "ExitAnimation");
 }
 
 using CastleHits = GameFixture;
@@ -159,11 +159,13 @@ TEST_F(CastleHits, AMonkeyCostsThirtyFiveAnyOtherEnemyTen) {
   Arrive(true);
   EXPECT_EQ(castle_->CastleHP, 65);
   Frame();
-  EXPECT_EQ(Record(castle_->textt).text, "HP: 65");
+  EXPECT_EQ(Text(castle_->textt), "HP: 65");
   Arrive(false);
   EXPECT_EQ(castle_->CastleHP, 55);
   EXPECT_EQ(GameLogic::enemysAlive, 0);
-  EXPECT_EQ(Record(castle_->audioSource).soundVolumes.size(), 2u);
+  const auto& source = *castle_->audioSource->GetComponent<AudioSource>();
+  EXPECT_EQ(source.oneShotCount(), 2);
+  EXPECT_EQ(source.lastOneShot(), castle_->damageSound);
   Frame();
   EXPECT_EQ(engine_.Find("Monkey"), nullptr);  // removed by the castle
   EXPECT_EQ(engine_.Find("Monster"), nullptr);
@@ -180,10 +182,10 @@ TEST_F(CastleHits, TenMonstersEndTheGameAndTheResetComesFiveSecondsLater) {
   Frame();
   EXPECT_TRUE(GameLogic::GameOver);
   EXPECT_TRUE(log_.Contains("game over at wave 3"));
-  ASSERT_EQ(parts_.sharedSounds.size(), 1u);
-  EXPECT_EQ(parts_.sharedSounds[0].clip, "game over");
-  EXPECT_EQ(parts_.sharedSounds[0].volume, 1);
-  EXPECT_TRUE(caption_->dissapear || Record(&caption_->node()).textColor.a <= 0);
+  ASSERT_EQ(SharedSounds().oneShotCount(), 1);
+  EXPECT_EQ(SharedSounds().lastOneShot()->name, "game over");
+  EXPECT_EQ(SharedSounds().lastOneShotVolume(), 1);
+  EXPECT_TRUE(caption_->dissapear || TextAlpha(caption_->node()) <= 0);
   Run(4.9);
   EXPECT_TRUE(GameLogic::GameOver);
   Run(0.2);
@@ -193,8 +195,8 @@ TEST_F(CastleHits, TenMonstersEndTheGameAndTheResetComesFiveSecondsLater) {
   EXPECT_EQ(game_->level, 0);
   EXPECT_TRUE(log_.Contains("reset: castle hp=100 gold=50"));
   Frame();
-  EXPECT_EQ(Record(castle_->textt).text, "HP: 100");
-  EXPECT_EQ(parts_.sharedSounds.size(), 1u);  // played once
+  EXPECT_EQ(Text(castle_->textt), "HP: 100");
+  EXPECT_EQ(SharedSounds().oneShotCount(), 1);  // played once
   PushButton();
   EXPECT_TRUE(log_.Contains("wave 1: cave=4 monkey=0% zombie=0 helicopter=0"));
 }

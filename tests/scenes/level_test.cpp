@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/enemies.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
+#include "game/ground_enemies.h"
+#include "game/portal.h"
+#include "game/spawners.h"
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"

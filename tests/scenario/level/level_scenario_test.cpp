@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/enemies.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
+#include "game/ground_enemies.h"
 #include "game/rules.h"
 #include "level_run.h"
 #include "platform/core/log.h"
