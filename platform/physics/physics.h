@@ -11,13 +11,14 @@
 //   if (cr::Physics::Raycast(origin, forward, hit, 100, -2053)) { ... hit.node ... }
 //
 // Colliders follow their node's world placement: a node that moved (or changed parent or
-// layer) moves the colliders of its subtree before the next step or query; nothing else is
-// looked at again but the plain settings fields, once per step. A rigid body moves the colliders on
-// its node and below it (down to another rigid body); a dynamic (non-kinematic) body is written
-// back to its node after each step. Contacts: trigger enter / stay / exit between a trigger and any
-// other collider; collision enter / stay / exit between solid colliders when one of them belongs to
-// a dynamic body. Each contact reaches every behaviour of both nodes, and the rigid body's node
-// when the collider sits below it. Events come in the order of the colliders' creation. Disabling
+// layer) moves the colliders of its subtree before the next step or query; of the others
+// only the plain fields (shape, trigger flag, body settings) are looked at again. A rigid
+// body moves the colliders on its node and below it (down to another rigid body); a dynamic
+// (non-kinematic) body is written back to its node after each step. Contacts: trigger enter
+// / stay / exit between a trigger and any other collider; collision enter / stay / exit
+// between solid colliders when one of them belongs to a dynamic body. Each contact reaches
+// every behaviour of both nodes, and the rigid body's node when the collider sits below it.
+// Events come in the order of the colliders' creation. Disabling
 // or destroying a collider that touches something sends the exits at once.
 //
 // The physics system joins the engine the first time a physics component wakes

@@ -332,15 +332,14 @@ void PhysicsSystem::SyncMoved() {
 }
 
 // Queries see nodes where they are now, also when a behaviour moved one (or changed its
-// layer) a moment ago: the moved subtrees are synced, and every collider's trigger flag is
-// looked at, since it is a plain field.
+// layer) a moment ago, and colliders as their fields are now (a shape set right after the
+// collider was added, a switched trigger flag): the moved subtrees are synced, and every
+// collider's plain fields are looked at.
 void PhysicsSystem::SyncForQuery() {
   SyncMoved();
   for (size_t i = 0; i < colliders_.size(); ++i) {
     Collider* c = colliders_[i];
-    if (c->isTrigger != c->sentTrigger_ && c->id_ != 0 && c->isActiveAndEnabled()) {
-      SyncCollider(*c);
-    }
+    if (c->id_ != 0 && c->isActiveAndEnabled()) SyncColliderFields(*c);
   }
 }
 
