@@ -46,7 +46,8 @@ const std::array<SkeletonAvatar::Bone, 18> SkeletonAvatar::kBones = {{
     {JointType::RightKnee, JointType::RightAnkle},
 }};
 
-void SkeletonAvatar::Awake() { tPC_ = Ref<TPoseCalibration>(FindObjectOfType<TPoseCalibration>()); }
+// The surviving calibration: in a reloaded scene the scene's own copy is on its way out.
+void SkeletonAvatar::Awake() { tPC_ = Ref<TPoseCalibration>(TPoseCalibration::Instance()); }
 
 void SkeletonAvatar::OnEnable() {
   if (auto* calibration = tPC_.Get()) {
@@ -116,8 +117,18 @@ Vec3 SkeletonAvatar::PlaceJoint(const velkora::Joint& joint) const {
          basePivotOffset;
 }
 
+// The offset that puts this skeleton's waist at the start point's height and depth, as the
+// anchoring after a calibration computes it.
+void SkeletonAvatar::FollowStartPoint(const velkora::Skeleton& skeleton) {
+  const velkora::Joint waist = skeleton.GetJoint(JointType::Waist);
+  if (waist.confidence <= kMinConfidence) return;
+  const Vec3 unshifted = PlaceJoint(waist) - basePivotOffset;
+  basePivotOffset = Vec3(0, startPoint.y - unshifted.y, startPoint.z - unshifted.z);
+}
+
 void SkeletonAvatar::ProcessSkeleton(const velkora::Skeleton* skeleton) {
   if (skeleton == nullptr) return;
+  if (followStartPointUntilCalibrated && !anchored_ && headTransform) FollowStartPoint(*skeleton);
   if (Node* head = headTransform.Get()) {
     // Slot 0 (`None`) is not a body joint: it is the camera joint, where the tracking
     // software reports the headset. Where it is not reported the slot holds a default joint
@@ -173,6 +184,7 @@ Routine SkeletonAvatar::CalculateOffset() {
   co_await EndOfFrame();
   const Vec3 v = startPoint - basePivot_ + basePivotOffset;
   basePivotOffset = Vec3(0, v.y, v.z);
+  anchored_ = true;
 }
 
 }  // namespace cr

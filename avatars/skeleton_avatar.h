@@ -4,6 +4,12 @@
 // user's skeleton with the calibration's sensor tilt and floor height. Publishes the hand
 // positions, and re-anchors the figure after each calibration so that the waist lands at
 // `startPoint`'s height and depth.
+//
+// The half turn puts a person who faces the sensor behind a camera at the origin that looks
+// along +Z, until the first calibration anchors the figure. Where the player should see
+// themselves from the start (the calibration room), `followStartPointUntilCalibrated` keeps
+// the waist at `startPoint`'s height and depth in every frame until then; like the anchoring
+// it follows the waist, which is tracked only while `headTransform` is set.
 
 #include <array>
 #include <map>
@@ -27,6 +33,7 @@ class SkeletonAvatar : public Behaviour {
   bool rotate180 = true;
   Vec3 startPoint{0, 0, 0};
   Vec3 basePivotOffset{0, 0, 0};
+  bool followStartPointUntilCalibrated = false;
 
   // Scene positions of the hands, written only by ProcessSkeleton.
   static Vec3 leftHandPos;
@@ -64,18 +71,22 @@ class SkeletonAvatar : public Behaviour {
   Vec3 PlaceJoint(const velkora::Joint& joint) const;
 
   Vec3 basePivot() const { return basePivot_; }
+  // A calibration has anchored the figure (CalculateOffset ran to its end).
+  bool anchored() const { return anchored_; }
   Node* skeletonRoot() const { return skeletonRoot_.Get(); }
   Node* JointNode(velkora::JointType type) const;
   Node* ConnectionNode(size_t index) const;
 
  private:
   Quat PlacementRotation() const;
+  void FollowStartPoint(const velkora::Skeleton& skeleton);
 
   Ref<TPoseCalibration> tPC_;
   Ref<Node> skeletonRoot_;
   std::map<velkora::JointType, Ref<Node>> joints_;
   std::array<Ref<Node>, 18> connections_{};
   Vec3 basePivot_{0, 0, 0};
+  bool anchored_ = false;
 };
 
 }  // namespace cr

@@ -19,6 +19,7 @@ struct Statics {
   Vec3 torsoCalibrationPos{0, 0, 2.5f};
   bool calibrated = false;
   float floorHeight = 1;
+  Ref<CalibrationInfo> instance;
 };
 
 Statics& State() {
@@ -45,10 +46,20 @@ void CalibrationInfo::OnMarkerCorrectionEvent(Quat q) {
 
 void CalibrationInfo::ResetForTests() { State() = Statics{}; }
 
+void CalibrationInfo::Awake() {
+  CalibrationInfo* known = State().instance.Get();
+  if (known == nullptr) {
+    State().instance = Ref<CalibrationInfo>(this);
+  } else if (known != this) {
+    Destroy(this);
+  }
+}
+
 void CalibrationInfo::Start() {
+  if (IsDestroying()) return;  // a later copy, on its way out
   engine().DontDestroyOnLoad(node().root());
   if (!useCalibrationSensorOrientation) return;
-  if (auto* calibration = FindObjectOfType<TPoseCalibration>()) {
+  if (auto* calibration = TPoseCalibration::Instance()) {
     calibration_ = Ref<TPoseCalibration>(calibration);
     calibration->onSuccess +=
         Delegate<void(Quat)>::FromCallable(this, [this](Quat) { OnCalibrationSuccess(); });
@@ -59,6 +70,7 @@ void CalibrationInfo::Start() {
 }
 
 void CalibrationInfo::OnDestroy() {
+  if (State().instance.Get() == this) State().instance = {};
   if (!listening_) return;
   if (auto* calibration = calibration_.Get()) calibration->onSuccess.RemoveTarget(this);
   VelkoraManager::onUserTrackerUpdate.RemoveTarget(this);

@@ -1,7 +1,9 @@
 #pragma once
 // The body-to-scene calibration the avatars place joints with: the sensor's tilt, the
 // torso's position at calibration time and the height of the sensor above the floor.
-// The values are process-wide and kept until the next successful calibration.
+// The values are process-wide and kept until the next successful calibration. The first
+// CalibrationInfo survives scene changes; a later copy, as a reloaded scene brings, removes
+// itself.
 
 #include <memory>
 
@@ -30,6 +32,7 @@ class CalibrationInfo : public Behaviour {
   static void SetSensorHeightManually(float newHeight);
   static void OnMarkerCorrectionEvent(Quat newSensorOrientation);
 
+  void Awake() override;
   void Start() override;
   void OnDestroy() override;
 

@@ -5,9 +5,27 @@
 #include "platform/headset/headset.h"
 
 namespace cr {
+namespace {
+
+Ref<RecenterOnCalibration>& RecenterInstance() {
+  static Ref<RecenterOnCalibration> instance;
+  return instance;
+}
+
+}  // namespace
+
+void RecenterOnCalibration::Awake() {
+  RecenterOnCalibration* known = RecenterInstance().Get();
+  if (known == nullptr) {
+    RecenterInstance() = Ref<RecenterOnCalibration>(this);
+  } else if (known != this) {
+    Destroy(this);
+  }
+}
 
 void RecenterOnCalibration::Start() {
-  if (auto* calibration = FindObjectOfType<TPoseCalibration>()) {
+  if (IsDestroying()) return;  // a later copy, on its way out
+  if (auto* calibration = TPoseCalibration::Instance()) {
     calibration_ = Ref<TPoseCalibration>(calibration);
     calibration->onSuccess +=
         Delegate<void(Quat)>::FromCallable(this, [this](Quat) { OnCalibrationSuccess(); });
@@ -16,6 +34,7 @@ void RecenterOnCalibration::Start() {
 
 void RecenterOnCalibration::OnDestroy() {
   if (auto* calibration = calibration_.Get()) calibration->onSuccess.RemoveTarget(this);
+  if (RecenterInstance().Get() == this) RecenterInstance() = {};
 }
 
 void RecenterOnCalibration::OnCalibrationSuccess() {

@@ -10,10 +10,14 @@ namespace cr {
 
 class TPoseCalibration;
 
+// It lives as long as the calibration it listens to (on the calibration's surviving node);
+// a later copy, as a reloaded scene brings, removes itself so that one success recentres
+// once.
 class RecenterOnCalibration : public Behaviour {
  public:
   CR_TYPE_NAME(RecenterOnCalibration)
 
+  void Awake() override;
   void Start() override;
   void OnDestroy() override;
   void OnCalibrationSuccess();

@@ -59,6 +59,9 @@ void TPoseCalibration::Awake() {
 }
 
 void TPoseCalibration::Start() {
+  // A later copy that removed itself at creation does nothing before it goes: above all it
+  // must not take its scene node along to the persistent scene.
+  if (IsDestroying()) return;
   checkedType_ = calibrationType;
   checkedJoints_ = JointsOf(checkedType_);
   engine().DontDestroyOnLoad(node().root());
@@ -74,6 +77,7 @@ void TPoseCalibration::OnDestroy() {
 }
 
 void TPoseCalibration::Update() {
+  if (IsDestroying()) return;
   const float dt = Time::unscaledDeltaTime();
   if (cooldown_ > 0) {
     cooldown_ -= dt;

@@ -32,7 +32,7 @@ std::string TPoseCalibrationUI::FormatProgress(const std::string& format, float 
 
 void TPoseCalibrationUI::Start() {
   SetText("");
-  if (auto* found = FindObjectOfType<TPoseCalibration>()) {
+  if (auto* found = TPoseCalibration::Instance()) {
     calibration_ = Ref<TPoseCalibration>(found);
     cooldown = found->CalibrationTime();
     found->onStart += Delegate<void()>::FromCallable(this, [this] { OnStart(); });

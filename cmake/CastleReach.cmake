@@ -12,15 +12,55 @@ function(cr_warnings target)
 endfunction()
 
 # cr_library(NAME folder/target SOURCES ... DEPS ...)
-# One static library per folder; include paths are from the repository root
-# ("platform/core/log.h"), so every include names the layer it reaches into.
+# One static library per folder. Includes are written from the repository root
+# ("platform/core/log.h"), so every include names the layer it reaches into; a library sees
+# the headers of its own folder and of the libraries it links, and no others
+# (cr_public_headers).
 function(cr_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  cr_public_headers(${name} ${A_SOURCES})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   target_compile_definitions(${name} PRIVATE CR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   cr_warnings(${name})
+endfunction()
+
+# cr_public_headers(target sources...)
+# The headers in the folders of a library's sources, linked into
+# build/include/<target>/<folder>/ and put on the library's public include path: a library
+# that links it finds "<folder>/<header>.h", one that does not link it finds nothing. A
+# header added to the folder is linked at the next build (the glob reruns CMake).
+function(cr_public_headers name)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  set(dirs "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(dir ${path} DIRECTORY)
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir IN LISTS dirs)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    file(MAKE_DIRECTORY ${root}/${folder})
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+    foreach(header IN LISTS headers)
+      get_filename_component(file ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/${folder}/${file} SYMBOLIC)
+    endforeach()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt: one program, or one
+# group of programs, each.
+function(cr_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
 endfunction()
 
 # cr_test(NAME name SOURCES ... DEPS ... [LABELS ...])

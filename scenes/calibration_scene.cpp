@@ -115,6 +115,9 @@ void BuildCalibrationScene(Scene& scene) {
   avatar.headTransform = Ref<Node>(&head);
   avatar.rotate180 = true;
   avatar.startPoint = CalibrationScene::kStartPoint;
+  // The player sees themselves in front from the first tracked frame, not only after the
+  // first calibration.
+  avatar.followStartPointUntilCalibrated = true;
 }
 
 }  // namespace scenes

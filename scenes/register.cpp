@@ -4,13 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdlib>
 
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "game/castle.h"
 #include "game/game_logic.h"
-#include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/engine.h"
@@ -18,8 +16,6 @@
 #include "platform/engine/scene.h"
 #include "scenes/dev_driver.h"
 #include "scenes/scene_order.h"
-#include "tracking/native/native_velkora.h"
-#include "tracking/stream/client/stream_skeleton_tracker.h"
 
 namespace scenes {
 
@@ -28,19 +24,6 @@ void RegisterAll(cr::SceneList& list) {
 }
 
 namespace {
-
-// A headless run goes as fast as the processor allows, while the simulated sensor paces its
-// frames by the wall clock: unless told otherwise, it makes one frame per update instead.
-void UseSteppedSensorWhenHeadless(const cr::AppOptions& options) {
-  if (!options.headless || std::getenv("VELKORA_SIM_CONFIG") != nullptr ||
-      std::getenv("VELKORA_SIM_CONFIG_TEXT") != nullptr) {
-    return;
-  }
-  ::setenv("VELKORA_SIM_CONFIG_TEXT", "Simulator.Mode=stepped", 0);
-  cr::Log(
-      "Headless: the simulated sensor makes one frame per update (1/30 s of its time; "
-      "--frame-time 0.0333 keeps it in step with the game)");
-}
 
 // What the run did about calibration, for the log and the headless summary.
 void ReportCalibration() {
@@ -72,15 +55,8 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
                  "with --dev: push the wave button whenever the game waits for it");
   });
-  // The tracking start-up's stand-in answers and the native tracking engine the scenes'
-  // tracking manager runs on.
-  hooks.commandLine.push_back([](CLI::App& app) { cr::android::AddCommandLineOptions(app); });
-  hooks.engineCreated.push_back([](cr::Engine&, const cr::AppOptions& options) {
-    CurrentDevOptions().dev = options.dev;
-    velkora::InstallNativeBinding();
-    velkora::InstallStreamClient();
-    UseSteppedSensorWhenHeadless(options);
-  });
+  hooks.engineCreated.push_back(
+      [](cr::Engine&, const cr::AppOptions& options) { CurrentDevOptions().dev = options.dev; });
   hooks.shutdown.push_back([](cr::Engine&) {
     ReportCalibration();
     ReportGame();

@@ -57,9 +57,18 @@ void CurrentUserTracker::ResetForTests() {
   s.subscribed = false;
 }
 
+void CurrentUserTracker::Awake() {
+  CurrentUserTracker* known = State().instance.Get();
+  if (known == nullptr) {
+    State().instance = Ref<CurrentUserTracker>(this);
+  } else if (known != this) {
+    Destroy(this);
+  }
+}
+
 void CurrentUserTracker::Start() {
+  if (IsDestroying()) return;  // a later copy, on its way out
   engine().DontDestroyOnLoad(node());
-  if (!State().instance) State().instance = Ref<CurrentUserTracker>(this);
   // The manager's events are static and outlive pauses and restarts of the runtime, so
   // the tracker subscribes once and never unsubscribes.
   if (!State().subscribed) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one tracked user the whole game follows. The choice is sticky: a user stays current
 // while the sensor keeps reporting it; when it is lost, the first remaining user takes its
-// place in the same frame.
+// place in the same frame. The first tracker survives scene changes; a later copy, as a
+// reloaded scene brings, removes itself.
 
 #include <memory>
 
@@ -29,6 +30,7 @@ class CurrentUserTracker : public Behaviour {
   // Forgets the choice (a new engine in tests; the slots are process-wide).
   static void ResetForTests();
 
+  void Awake() override;
   void Start() override;
   void OnDestroy() override;
 };

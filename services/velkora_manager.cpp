@@ -1,5 +1,8 @@
 #include "services/velkora_manager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "services/current_user_tracker.h"
@@ -19,10 +22,23 @@ constexpr const char* kStartupPermissions[] = {
     android::kAccessCoarseLocation,
 };
 
+// The stored copies whose raise is under way. A listener may switch its module off or
+// stop the runtime, which empties the slot, while later listeners of the same raise still
+// wait for that copy: a copy that leaves its slot during its own raise is given back when
+// the raise ends.
+std::vector<const void*>& CopiesBeingRaised() {
+  static std::vector<const void*> copies;
+  return copies;
+}
+
+bool BeingRaised(const void* copy) {
+  return std::ranges::find(CopiesBeingRaised(), copy) != CopiesBeingRaised().end();
+}
+
 // Disposes the stored copy (giving its engine reference back) and empties the slot.
 template <class T>
 void Empty(std::shared_ptr<T>& slot) {
-  if (slot) slot->Dispose();
+  if (slot && !BeingRaised(slot.get())) slot->Dispose();
   slot.reset();
 }
 
@@ -34,9 +50,27 @@ void Store(std::shared_ptr<T>& slot, const std::shared_ptr<T>& incoming) {
   if (incoming) slot = incoming->Clone();
 }
 
+// Raises the event with the copy the slot holds now; every listener gets that copy, whatever
+// earlier listeners do to the slot. When the copy is no longer stored afterwards (also when
+// a listener threw), it goes back to the engine here.
 template <class Frame>
-void Raise(const Event<const std::shared_ptr<Frame>&>& event, const std::shared_ptr<Frame>& copy) {
-  if (!event.Empty()) event.Invoke(copy);
+void Raise(const Event<const std::shared_ptr<Frame>&>& event, const std::shared_ptr<Frame>& slot) {
+  if (event.Empty()) return;
+  struct Lend {
+    const std::shared_ptr<Frame>& slot;
+    const std::shared_ptr<Frame> copy;
+    explicit Lend(const std::shared_ptr<Frame>& stored) : slot(stored), copy(stored) {
+      CopiesBeingRaised().push_back(copy.get());
+    }
+    ~Lend() {
+      auto& raised = CopiesBeingRaised();
+      raised.erase(std::ranges::find(raised, copy.get()));
+      if (copy && copy != slot && !BeingRaised(copy.get())) copy->Dispose();
+    }
+    Lend(const Lend&) = delete;
+    Lend& operator=(const Lend&) = delete;
+  } lend(slot);
+  event.Invoke(lend.copy);
 }
 
 bool NetworkSensorHost() {

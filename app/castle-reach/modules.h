@@ -1,7 +1,8 @@
 #pragma once
-// The optional modules built into this program (physics, navigation, animation, audio,
-// render, the scenes). Each one present installs its command-line options, engine systems,
-// scenes or window into the hooks.
+// The program's modules: physics, navigation, animation, audio, render, the scenes, and the
+// tracking the scenes' tracking manager runs on. Each one installs its command-line
+// options, engine systems, scenes or window into the hooks; tests that run a scene as the
+// program does install the same table.
 
 #include "platform/engine/app_hooks.h"
 

@@ -33,7 +33,7 @@ namespace {
 // copy it would pick up.
 constexpr const char* kTrackingEngineLibrary = "libvelkora.so";
 
-// How long a windowed run without a window (a build without the render library) plays
+// How long a windowed run without a window (hooks that offer none) plays
 // headless when no limit was given.
 constexpr double kFallbackSeconds = 60;
 

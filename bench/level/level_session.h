@@ -4,16 +4,12 @@
 
 #include <memory>
 
+#include "app/castle-reach/modules.h"
 #include "game/game_logic.h"
-#include "platform/animation/app_hooks.h"
-#include "platform/audio/app_hooks.h"
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
-#include "platform/navigation/app_hooks.h"
-#include "platform/physics/app_hooks.h"
 #include "scenes/dev_driver.h"
-#include "scenes/register.h"
 
 namespace bench {
 
@@ -23,11 +19,7 @@ class LevelSession {
   explicit LevelSession(bool autoWave, double firstFrame = 1.0 / 60) {
     cr::LanguageManager::Instance().LoadLanguage("en");
     cr::game::GameLogic::ResetClassWide();
-    cr::physics::InstallAppHooks(hooks_);
-    cr::navigation::InstallAppHooks(hooks_);
-    cr::animation::InstallAppHooks(hooks_);
-    cr::audio::InstallAppHooks(hooks_);
-    scenes::InstallAppHooks(hooks_);
+    cr::app::InstallModules(hooks_);
     cr::AppOptions options;
     options.headless = true;
     options.dev = true;
@@ -35,7 +27,7 @@ class LevelSession {
     engine_ =
         std::make_unique<cr::Engine>(cr::EngineOptions{.seed = 3, .host = cr::HostKind::Editor});
     for (auto& created : hooks_.engineCreated) created(*engine_, options);
-    scenes::RegisterAll(engine_->scenes());
+    for (auto& add : hooks_.registerScenes) add(engine_->scenes());
     engine_->LoadScene("level");
     engine_->RunFrame(firstFrame);
   }

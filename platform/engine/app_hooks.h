@@ -1,9 +1,9 @@
 #pragma once
-// How optional libraries plug into the program (app/castle-reach) without the program
-// knowing them in advance.
+// How libraries plug into the program (app/castle-reach) without the program's core (the
+// command line and the frame loop) knowing them.
 //
-// The program builds one AppHooks and, for each optional library that is built, calls its
-// installer if the library provides the header (the table is app/castle-reach/modules.cpp):
+// The program builds one AppHooks and calls the installer of each library in its table of
+// modules (app/castle-reach/modules.cpp):
 //   platform/<name>/app_hooks.h  declaring  void cr::<name>::InstallAppHooks(cr::AppHooks&);
 // for <name> in physics, navigation, animation, audio, render (and
 //   scenes/register.h  declaring  void scenes::RegisterAll(cr::SceneList&); and

@@ -32,8 +32,6 @@ struct WindowHost::State {
 
 namespace {
 
-constexpr float kMaxPitch = 85.0f;
-
 // Draws the scene at step 8 and writes the planned screenshots.
 class WindowRenderSystem : public EngineSystem {
  public:
@@ -157,7 +155,7 @@ bool ScreenshotPlan::Wants(int64_t frame) const {
 }
 
 WindowHost::WindowHost(Engine& engine, const WindowHostOptions& options)
-    : state_(std::make_shared<State>()), degreesPerPixel_(options.mouseDegreesPerPixel) {
+    : state_(std::make_shared<State>()), look_(options.mouseDegreesPerPixel) {
   std::string error;
   state_->window = GlWindow::Open(options.window, &error);
   if (!state_->window) throw std::runtime_error(error);
@@ -191,10 +189,18 @@ WindowHost::Stats WindowHost::stats() const {
   return s;
 }
 
-void WindowHost::TurnHead(float dx, float dy) {
-  yaw_ = std::remainder(yaw_ + dx * degreesPerPixel_, 360.0f);
-  pitch_ = std::clamp(pitch_ + dy * degreesPerPixel_, -kMaxPitch, kMaxPitch);
-  Headset::Instance().SetTrueHeadRotation(Euler(pitch_, yaw_, 0));
+void WindowHost::TurnHead(Engine& engine, float dx, float dy) {
+  Headset& headset = Headset::Instance();
+  if (!look_.started()) {
+    // The true head rotation under which the headset reports the camera's present
+    // orientation (the headset takes the recenter yaw off); without a camera, the head's.
+    Quat head = headset.TrueHeadRotation();
+    if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine) {
+      head = AngleAxis(headset.RecenterYawDegrees(), kUp) * cam->transform().localRotation();
+    }
+    look_.StartFrom(head);
+  }
+  headset.SetTrueHeadRotation(look_.Turn(dx, dy));
   state_->headTurned = true;
 }
 
@@ -238,7 +244,9 @@ bool WindowHost::BeginFrame(Engine& engine) {
           input.QueuePointer({e.motion.x * sx, window.height() - e.motion.y * sy});
         }
         input.QueuePointerDelta({dx, -dy});
-        if (window.pointerCaptured() || (e.motion.state & SDL_BUTTON_RMASK)) TurnHead(dx, dy);
+        if (window.pointerCaptured() || (e.motion.state & SDL_BUTTON_RMASK)) {
+          TurnHead(engine, dx, dy);
+        }
         break;
       }
       default:

@@ -7,6 +7,8 @@
 // pointer is captured (F10 switches capture on and off), turns the head; its orientation
 // goes to the headset as the true head rotation, and once the head has been turned the main
 // camera follows the headset's head rotation every frame, as a tracked headset would move it.
+// The first turn starts from the way the main camera faces then (a scene's authored view),
+// so a small drag moves the view by a little.
 //
 // Screenshots: a plan of frames whose picture is written to PNG files right after drawing.
 
@@ -17,6 +19,7 @@
 
 #include "platform/engine/app_hooks.h"
 #include "platform/render/gl_window.h"
+#include "platform/render/mouse_look.h"
 
 namespace cr {
 
@@ -59,11 +62,10 @@ class WindowHost : public FrameHost {
   struct State;
 
  private:
-  void TurnHead(float dx, float dy);
+  void TurnHead(Engine& engine, float dx, float dy);
 
   std::shared_ptr<State> state_;
-  float degreesPerPixel_;
-  float yaw_ = 0, pitch_ = 0;
+  MouseLook look_;
   std::chrono::steady_clock::time_point nextFrame_{};
 };
 

@@ -291,7 +291,7 @@ TEST(Program, WindowProblemsAreClearErrorsOrFallBackToHeadless) {
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_NE(r.err.find("cannot open a window: no display"), std::string::npos) << r.err;
 
-  AppHooks none;  // a build without the render library
+  AppHooks none;  // hooks that offer no window
   LogCapture capture;
   Result fallback = RunWith(none, {"--frames", "2"});
   EXPECT_EQ(fallback.code, kExitOk);

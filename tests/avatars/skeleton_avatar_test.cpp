@@ -112,5 +112,27 @@ TEST_F(SkeletonAvatarTest, OffsetTwoFramesAfterSuccessPinsTheWaistToStartPoint) 
   EXPECT_NEAR(waist.z, avatar.startPoint.z, 1e-5);
 }
 
+// Followed, the waist stays at the start point's height and depth until a calibration
+// anchors the figure; from then on the figure moves with the player.
+TEST_F(SkeletonAvatarTest, FollowedStartPointHoldsTheWaistUntilTheAnchoring) {
+  auto& avatar = Make(true, /*withHead=*/true);
+  avatar.followStartPointUntilCalibrated = true;
+  auto s = testing::TPoseSkeleton();
+  auto waistAt = [&] { return avatar.JointNode(JointType::Waist)->transform().position(); };
+  for (float depth : {2500.0f, 3500.0f}) {
+    JointOf(s, JointType::Waist).real.z = depth;
+    Frame(s);
+    EXPECT_NEAR(waistAt().y, avatar.startPoint.y, 1e-5) << depth;
+    EXPECT_NEAR(waistAt().z, avatar.startPoint.z, 1e-5) << depth;
+  }
+  calibration->onSuccess(Quat(1, 0, 0, 0));
+  Frame(s);
+  Frame(s);
+  ASSERT_TRUE(avatar.anchored());
+  JointOf(s, JointType::Waist).real.z += 1000;  // a metre further from the sensor
+  Frame(s);
+  EXPECT_NEAR(waistAt().z, avatar.startPoint.z - 1.0f, 1e-4);
+}
+
 }  // namespace
 }  // namespace cr

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -388,6 +390,89 @@ TEST_F(ManagerTest, AStartUpThatFailsHalfWayLeavesTheLaterHandlesEmpty) {
     engine.reset();
     EXPECT_EQ(failing.LiveReferences(), 0);
   }
+}
+
+// A listener that switches its module off or stops the runtime empties the manager's
+// slot in the middle of a raise; the listeners after it still get the copy the raise began
+// with, readable, and it goes back to the engine once the raise is over.
+TEST_F(ManagerTest, LaterListenersGetTheRaisedCopyWhateverEarlierListenersStop) {
+  struct Case {
+    const char* what;
+    std::function<void(VelkoraManager&)> stop;
+    int64_t referencesAfter;  // stored copies left: skeleton and hands when only depth went
+  };
+  const Case cases[] = {
+      {"depth module off", [](VelkoraManager& m) { m.DepthModuleClose(); }, 2},
+      {"runtime stopped", [](VelkoraManager& m) { m.StopVelkora(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.reset();
+    ResetStatics();
+    android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
+    engine = std::make_unique<Engine>();
+    VelkoraManager& manager = CreateManager();
+    RunFrames(1);
+    // The modules outlive the stop: what a module does when its last owner goes inside its
+    // own event is not the manager's business.
+    const auto keepModules =
+        std::make_tuple(VelkoraManager::DepthSensor(), VelkoraManager::ColorSensor(),
+                        VelkoraManager::UserTracker(), VelkoraManager::SkeletonTracker(),
+                        VelkoraManager::GestureRecognizer(), VelkoraManager::HandTracker());
+
+    int first = 0, second = 0;
+    std::shared_ptr<velkora::DepthFrame> stopperGot, readerGot;
+    bool readerHadHandle = false;
+    uint16_t pixel = 0;
+    VelkoraManager::onDepthUpdate += decltype(VelkoraManager::onDepthUpdate)::Handler::FromCallable(
+        &first, [&](const std::shared_ptr<velkora::DepthFrame>& f) {
+          stopperGot = f;
+          c.stop(manager);
+        });
+    VelkoraManager::onDepthUpdate += decltype(VelkoraManager::onDepthUpdate)::Handler::FromCallable(
+        &second, [&](const std::shared_ptr<velkora::DepthFrame>& f) {
+          readerGot = f;
+          if (!f) return;
+          readerHadHandle = f->HasHandle();
+          pixel = f->GetValue(0);
+        });
+    RunFrames(1);
+
+    ASSERT_TRUE(stopperGot);
+    EXPECT_EQ(readerGot, stopperGot);
+    EXPECT_TRUE(readerHadHandle);
+    EXPECT_GT(pixel, 0);
+    EXPECT_EQ(engine->errorCount(), 0);
+    EXPECT_EQ(VelkoraManager::DepthFrame(), nullptr);
+    EXPECT_FALSE(stopperGot->HasHandle());  // given back after the raise
+    EXPECT_EQ(scripted.LiveReferences(), c.referencesAfter);
+    VelkoraManager::onDepthUpdate.RemoveTarget(&first);
+    VelkoraManager::onDepthUpdate.RemoveTarget(&second);
+  }
+}
+
+TEST_F(ManagerTest, StoppingTheRuntimeInASkeletonListenerLeavesTheNextOneItsData) {
+  VelkoraManager& manager = CreateManager();
+  const auto keepSkeletonTracker = VelkoraManager::SkeletonTracker();
+  int first = 0, second = 0;
+  std::shared_ptr<velkora::SkeletonData> readerGot;
+  int usersRead = -1;
+  using Handler = decltype(VelkoraManager::onSkeletonTrackerUpdate)::Handler;
+  VelkoraManager::onSkeletonTrackerUpdate +=
+      Handler::FromCallable(&first, [&](const auto&) { manager.StopVelkora(); });
+  VelkoraManager::onSkeletonTrackerUpdate +=
+      Handler::FromCallable(&second, [&](const std::shared_ptr<velkora::SkeletonData>& d) {
+        readerGot = d;
+        if (d) usersRead = d->NumUsers();
+      });
+  RunFrames(1);
+  ASSERT_TRUE(readerGot);
+  EXPECT_EQ(usersRead, 1);
+  EXPECT_EQ(engine->errorCount(), 0);
+  EXPECT_EQ(VelkoraManager::SkeletonData(), nullptr);
+  EXPECT_EQ(scripted.LiveReferences(), 0);
+  VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(&first);
+  VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(&second);
 }
 
 TEST_F(ManagerTest, ListenersMaySubscribeFromAnotherThread) {

@@ -1,5 +1,7 @@
 #include "tracking/native/native_velkora.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tracking/model/exceptions.h"
@@ -83,8 +85,11 @@ std::shared_ptr<VelkoraImpl> NativeVelkora::IssueCallbackReceiver() {
   return Issues().issueCallbackReceiver;
 }
 
+NativeVelkora::NativeVelkora(std::string engineConfig) : engineConfig_(std::move(engineConfig)) {}
+
 void NativeVelkora::Init(const std::string& config) {
-  native::Check(api::InitializeFromConfig(config.c_str()));
+  const std::string text = engineConfig_.empty() ? config : engineConfig_ + "\n" + config;
+  native::Check(api::InitializeFromConfig(text.c_str()));
 }
 void NativeVelkora::Run() { native::Check(api::Run()); }
 void NativeVelkora::Update() { Pump(api::Update()); }
@@ -108,9 +113,11 @@ std::string NativeVelkora::GetInstancesJson() {
   return native::BufferText(buffer.data(), buffer.size());
 }
 
-void InstallNativeBinding() {
+void InstallNativeBinding(std::string engineConfig) {
   NativeFactory factory;
-  factory.createRuntime = [] { return std::make_shared<NativeVelkora>(); };
+  factory.createRuntime = [engineConfig = std::move(engineConfig)] {
+    return std::make_shared<NativeVelkora>(engineConfig);
+  };
   factory.createDepthSensor = []() -> std::shared_ptr<DepthSensor> {
     return NativeDepthSensor::Create();
   };

@@ -20,6 +20,10 @@ namespace velkora {
 
 class NativeVelkora : public VelkoraImpl {
  public:
+  // engineConfig: "key=value" lines that every Init passes to the engine ahead of the
+  // caller's own config text, so the caller's lines win.
+  explicit NativeVelkora(std::string engineConfig = {});
+
   void connectIssueCallback() override;
   void disconnectIssueCallback() override;
   void Init(const std::string& config) override;
@@ -37,11 +41,15 @@ class NativeVelkora : public VelkoraImpl {
   // 0 while no issue callback is registered.
   static native::Connection CallbackHandle();
   static std::shared_ptr<VelkoraImpl> IssueCallbackReceiver();
+
+ private:
+  std::string engineConfig_;
 };
 
 // Installs the native implementation and the six native modules behind the runtime's
-// native factory seam (Velkora::Init in RELEASE mode and the modules' Create()).
-void InstallNativeBinding();
+// native factory seam (Velkora::Init in RELEASE mode and the modules' Create()). The
+// program's own engine settings, if any, are engineConfig (see NativeVelkora).
+void InstallNativeBinding(std::string engineConfig = {});
 
 // Whether the engine library can be loaded (it is looked for as binding.h says).
 bool NativeEngineAvailable();

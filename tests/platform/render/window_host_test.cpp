@@ -148,6 +148,34 @@ TEST_F(WindowRun, RightDragTurnsTheHeadAndTheMainCameraFollows) {
   Headset::Instance().SetTrueHeadRotation(Quat(1, 0, 0, 0));
 }
 
+// A scene's camera looks down at its stage at an authored angle; the first small drag turns
+// it by the drag from there.
+TEST_F(WindowRun, MouseLookStartsFromTheCamerasAuthoredAngle) {
+  const Quat authored = Euler(28, 15, 0);
+  Open({});
+  engine_->scenes().Add("stage", [&](Scene& scene) {
+    Node& eyes = scene.CreateNode("Main Camera");
+    eyes.SetTag(Camera::kMainCameraTag);
+    eyes.transform().SetRotation(authored);
+    eyes.AddComponent<Camera>();
+  });
+  engine_->LoadScene("stage");
+  ASSERT_TRUE(Frame());
+  Camera* cam = Camera::main();
+  ASSERT_TRUE(cam);
+  ASSERT_LT(Angle(cam->transform().rotation(), authored), 1e-3f);
+
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.state = SDL_BUTTON_RMASK;
+  move.motion.xrel = 2;  // 0.4 degrees to the right
+  SDL_PushEvent(&move);
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  EXPECT_LT(Angle(cam->transform().rotation(), Euler(28, 15.4f, 0)), 0.01f);
+  Headset::Instance().SetTrueHeadRotation(Quat(1, 0, 0, 0));
+}
+
 TEST_F(WindowRun, ProgramOptionsReachTheWindow) {
   AppHooks hooks;
   render::InstallAppHooks(hooks);

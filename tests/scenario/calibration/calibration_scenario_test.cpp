@@ -17,11 +17,13 @@
 
 #include "avatars/skeleton_avatar.h"
 #include "calibration/calibration_info.h"
+#include "calibration/recenter_on_calibration.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
 #include "platform/android/android.h"
 #include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
+#include "platform/render/camera.h"
 #include "platform/render/image_file.h"
 #include "platform/render/ui.h"
 #include "platform/render/window_host.h"
@@ -43,6 +45,8 @@ using namespace cr;
 // The simulator makes one frame per update in stepped mode, 1/30 s apart; the engine runs
 // at the same rate so that simulated and game time agree.
 constexpr double kFrame = 1.0 / 30.0;
+// The program's own frame time.
+constexpr double kDefaultFrame = 1.0 / 60.0;
 // A sensor a little above the waist, looking slightly down at a person 3.2 m away: the whole
 // body is in its view.
 constexpr float kTiltDegrees = 6.0f;
@@ -59,14 +63,7 @@ void ResetStatics() {
 class CalibrationScenario : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string config = fmt::format(
-        "Simulator.Mode=stepped\n"
-        "Simulator.People=0\n"
-        "Simulator.SensorTilt={}\n"
-        "Simulator.SensorHeight={}\n"
-        "Simulator.Person.1.Script=walkin 2 0 3200; stand 1; tpose {}; stand\n",
-        kTiltDegrees, kSensorHeightMm, kHoldSeconds);
-    ::setenv("VELKORA_SIM_CONFIG_TEXT", config.c_str(), 1);
+    Simulate(fmt::format("walkin 2 0 3200; stand 1; tpose {}; stand", kHoldSeconds));
     android::SetSettings({android::InitAnswer::Ok, std::chrono::milliseconds(0)});
     ResetStatics();
     velkora::InstallNativeBinding();
@@ -79,12 +76,25 @@ class CalibrationScenario : public ::testing::Test {
     ::unsetenv("VELKORA_SIM_CONFIG_TEXT");
   }
 
+  // The simulated room with one person following the motion script; read when the
+  // tracking engine is initialised.
+  static void Simulate(const std::string& script) {
+    const std::string config = fmt::format(
+        "Simulator.Mode=stepped\n"
+        "Simulator.People=0\n"
+        "Simulator.SensorTilt={}\n"
+        "Simulator.SensorHeight={}\n"
+        "Simulator.Person.1.Script={}\n",
+        kTiltDegrees, kSensorHeightMm, script);
+    ::setenv("VELKORA_SIM_CONFIG_TEXT", config.c_str(), 1);
+  }
+
   // One frame as the program runs it: through the window when there is one.
-  void Frame() {
+  void Frame(double seconds = kFrame) {
     if (window) {
       ASSERT_TRUE(window->BeginFrame(*engine));
     }
-    engine->RunFrame(kFrame);
+    engine->RunFrame(seconds);
     if (window) window->EndFrame(*engine);
   }
   // Walk in (2 s), stand (1 s), the T-pose, then 3 s more standing.
@@ -160,6 +170,94 @@ TEST_F(CalibrationScenario, TPoseCalibratesOnceAndPinsTheFigure) {
   Node* status = engine->Find("CalibrationStatus");
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->GetComponent<UIText>()->text, "");
+}
+
+// The figure is the player's mirror while they take the pose: from the first tracked frame
+// until the calibration succeeds, every shown joint lies inside the camera's view, in front
+// of it. Runs at the program's default frame time.
+TEST_F(CalibrationScenario, BeforeTheFirstCalibrationTheFigureStandsInView) {
+  RegisterAll(engine->scenes());
+  engine->LoadScene(CalibrationScene::kName);
+  Frame(kDefaultFrame);
+  TPoseCalibration* calibration = TPoseCalibration::Instance();
+  ASSERT_NE(calibration, nullptr);
+  bool succeeded = false, poseTaken = false;
+  calibration->onSuccess +=
+      Delegate<void(Quat)>::FromCallable(&succeeded, [&](Quat) { succeeded = true; });
+  calibration->onStart += Delegate<void()>::FromCallable(&poseTaken, [&] { poseTaken = true; });
+  auto* avatar = FindObjectOfType<SkeletonAvatar>();
+  ASSERT_NE(avatar, nullptr);
+
+  int framesShown = 0, jointsOutOfView = 0;
+  for (int frame = 0; frame < 5 * 60 && !succeeded; ++frame) {
+    Frame(kDefaultFrame);
+    Node* root = avatar->skeletonRoot();
+    if (succeeded || root == nullptr || !root->activeSelf()) continue;
+    Camera* eyes = Camera::main();
+    ASSERT_NE(eyes, nullptr);
+    ++framesShown;
+    for (auto type : SkeletonAvatar::kJoints) {
+      Node* joint = avatar->JointNode(type);
+      if (joint == nullptr || !joint->activeSelf()) continue;
+      const Vec3 v = eyes->WorldToViewportPoint(joint->transform().position());
+      const bool inView = v.z > 0 && v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1;
+      if (!inView) ++jointsOutOfView;
+    }
+  }
+  EXPECT_TRUE(poseTaken);
+  EXPECT_GT(framesShown, 60);
+  EXPECT_EQ(jointsOutOfView, 0);
+}
+
+// A second visit of the calibration room: the scene-wide services of the first visit live
+// on, their new copies remove themselves, and one success recentres once, shows its
+// feedback and anchors the figure, which then moves with the player.
+TEST_F(CalibrationScenario, AReloadedRoomKeepsOneOfEachServiceAndAnchorsTheFigure) {
+  Simulate(fmt::format("walkin 2 0 3200; stand 1; tpose {}; stand 1; goto 1 0 4200; stand",
+                       kHoldSeconds));
+  RegisterAll(engine->scenes());
+  engine->LoadScene(CalibrationScene::kName);
+  for (int i = 0; i < 10; ++i) Frame();
+  engine->LoadScene(CalibrationScene::kName);
+  Frame();
+  Frame();
+
+  EXPECT_EQ(engine->FindObjectsOfType<TPoseCalibration>().size(), 1u);
+  EXPECT_EQ(engine->FindObjectsOfType<CurrentUserTracker>().size(), 1u);
+  EXPECT_EQ(engine->FindObjectsOfType<CalibrationInfo>().size(), 1u);
+  EXPECT_EQ(engine->FindObjectsOfType<RecenterOnCalibration>().size(), 1u);
+
+  int successes = 0, recenters = 0;
+  bool doneShown = false;
+  TPoseCalibration* calibration = TPoseCalibration::Instance();
+  ASSERT_NE(calibration, nullptr);
+  calibration->onSuccess +=
+      Delegate<void(Quat)>::FromCallable(&successes, [&](Quat) { ++successes; });
+  Headset::Instance().onRecentered +=
+      Delegate<void()>::FromCallable(&recenters, [&] { ++recenters; });
+  auto* avatar = FindObjectOfType<SkeletonAvatar>();
+  ASSERT_NE(avatar, nullptr);
+  auto* status = engine->Find("CalibrationStatus")->GetComponent<UIText>();
+  ASSERT_NE(status, nullptr);
+
+  // Walk in, stand, hold the pose, and half of the second's stand after it: the waist at the
+  // start point.
+  const long untilStepBack = static_cast<long>((3.0f + kHoldSeconds + 0.5f) / kFrame);
+  for (long frame = 0; frame < untilStepBack; ++frame) {
+    Frame();
+    doneShown = doneShown || status->text == "Calibration\nDone";
+  }
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(recenters, 1);
+  EXPECT_TRUE(doneShown);
+  Node* waist = avatar->JointNode(velkora::JointType::Waist);
+  ASSERT_NE(waist, nullptr);
+  EXPECT_NEAR(waist->transform().position().z, CalibrationScene::kStartPoint.z, 0.05f);
+
+  // A metre further from the sensor is a metre nearer the camera.
+  for (long frame = 0; frame < static_cast<long>(2.0 / kFrame); ++frame) Frame();
+  EXPECT_NEAR(waist->transform().position().z, CalibrationScene::kStartPoint.z - 1.0f, 0.1f);
+  Headset::Instance().onRecentered.RemoveTarget(&recenters);
 }
 
 // The same run in a window on a private X server: the last frame, well after the

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the game level headless as the program does: the engine systems of every component
-// library that is built, the scene list, the development driver with --auto-wave.
+// Runs the game level headless as the program does: the program's table of modules, the
+// scene list, the development driver with --auto-wave.
 
 #include <memory>
 

@@ -163,5 +163,40 @@ TEST_F(ManagerOnSimulatedEngine, AWalkInAndTPoseArriveFrameByFrame) {
   EXPECT_EQ(EngineCounter("liveModules"), 0);
 }
 
+// On the real native modules: a listener that switches the depth module off inside
+// onDepthUpdate leaves the listener after it the frame of that raise, pixels and all, and the
+// frame goes back to the engine afterwards.
+TEST_F(ManagerOnSimulatedEngine, ALaterListenerReadsTheFrameAnEarlierOneSwitchedOff) {
+  engine->LoadScene(0);
+  ASSERT_EQ(VelkoraManager::InitState(), INIT_OK);
+  engine->RunFrame(kFrame);
+  auto* manager = FindObjectOfType<VelkoraManager>();
+  ASSERT_NE(manager, nullptr);
+
+  int first = 0, second = 0;
+  std::shared_ptr<velkora::DepthFrame> readerGot;
+  bool pixelsRead = false;
+  using Handler = decltype(VelkoraManager::onDepthUpdate)::Handler;
+  VelkoraManager::onDepthUpdate +=
+      Handler::FromCallable(&first, [&](const auto&) { manager->DepthModuleClose(); });
+  VelkoraManager::onDepthUpdate +=
+      Handler::FromCallable(&second, [&](const std::shared_ptr<velkora::DepthFrame>& f) {
+        readerGot = f;
+        pixelsRead = f && f->Data() != nullptr && f->GetValue(f->Rows() / 2, f->Cols() / 2) > 0;
+      });
+  engine->RunFrame(kFrame);
+  VelkoraManager::onDepthUpdate.RemoveTarget(&first);
+  VelkoraManager::onDepthUpdate.RemoveTarget(&second);
+
+  ASSERT_TRUE(readerGot);
+  EXPECT_TRUE(pixelsRead);
+  EXPECT_FALSE(readerGot->HasHandle());
+  EXPECT_EQ(VelkoraManager::DepthFrame(), nullptr);
+  EXPECT_EQ(engine->errorCount(), 0);
+  engine->LoadScene(1);
+  velkora::Velkora::Release();
+  EXPECT_EQ(EngineCounter("liveDataItems"), 0);
+}
+
 }  // namespace
 }  // namespace cr

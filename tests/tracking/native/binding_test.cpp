@@ -40,11 +40,15 @@ struct Fake {
   // Depth creation.
   int32_t createResult = 0;
   std::string exceptionText;
+  std::string initConfig;
 };
 Fake fake;
 
 int32_t Run() { return fake.runResult; }
-int32_t InitializeFromConfig(const char*) { return 0; }
+int32_t InitializeFromConfig(const char* config) {
+  fake.initConfig = config;
+  return 0;
+}
 int32_t GetConfigValue(const char*, char* buffer, int32_t size) {
   fake.bufferSizes["GetConfigValue"] = size;
   std::strncpy(buffer, "value", static_cast<size_t>(size));
@@ -190,6 +194,22 @@ TEST_F(BindingTest, RunCodesBecomeErrorsAndAMissingEntryPointIsNamed) {
     FAIL();
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("velkora_Update"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(BindingTest, InitPassesTheBindingsEngineConfigAheadOfTheCallers) {
+  struct Case {
+    std::string engineConfig;
+    std::string config;
+    std::string passed;
+  };
+  for (const Case& c : {Case{"", "", ""}, Case{"", "A=1", "A=1"},
+                        Case{"Simulator.Mode=stepped", "", "Simulator.Mode=stepped\n"},
+                        Case{"Simulator.Mode=stepped", "A=1", "Simulator.Mode=stepped\nA=1"}}) {
+    Velkora::Reset();
+    InstallNativeBinding(c.engineConfig);
+    Velkora::Init(c.config, Velkora::RELEASE);
+    EXPECT_EQ(fake.initConfig, c.passed) << c.engineConfig << " / " << c.config;
   }
 }
 
