@@ -3,7 +3,7 @@
 #include "game/castle.h"
 #include "game/rules.h"
 #include "game/tower_enabled.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "shell/audio_manager.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/game_logic.h"
 #include "game/ground_enemies.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderers.h"
 
 namespace cr::game {

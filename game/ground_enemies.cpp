@@ -4,9 +4,9 @@
 
 #include "game/game_logic.h"
 #include "platform/animation/animation.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 #include "platform/navigation/navigation.h"
 #include "platform/render/renderers.h"
 

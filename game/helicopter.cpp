@@ -8,9 +8,9 @@
 #include "game/tower_enabled.h"
 #include "platform/animation/animation.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 #include "platform/physics/physics.h"
 
 namespace cr::game {

@@ -2,9 +2,9 @@
 
 #include "game/rules.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 
 namespace cr::game {
 

@@ -8,8 +8,8 @@
 #include "game/rules.h"
 #include "game/spawners.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/random.h"
-#include "platform/engine/world.h"
 
 namespace cr::game {
 

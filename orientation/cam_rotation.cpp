@@ -6,7 +6,7 @@
 #include "orientation/sensor_rotation.h"
 #include "orientation/yaw_math.h"
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "services/current_user_tracker.h"
 #include "services/velkora_utils.h"
 #include "shell/game_version.h"

@@ -1,7 +1,7 @@
 #include "orientation/camera_rotation.h"
 
 #include "orientation/sensor_rotation.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

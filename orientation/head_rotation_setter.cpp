@@ -2,7 +2,7 @@
 
 #include "calibration/t_pose_calibration.h"
 #include "orientation/yaw_math.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

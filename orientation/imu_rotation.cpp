@@ -8,7 +8,7 @@
 #include "orientation/base_rotation_text.h"
 #include "orientation/sensor_axes.h"
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/sensors/motion_sensor_feed.h"
 #include "platform/sensors/motion_sensors.h"
 #include "tracking/runtime/velkora.h"

@@ -5,7 +5,7 @@
 #include "calibration/t_pose_calibration.h"
 #include "orientation/imu_rotation.h"
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

@@ -2,7 +2,7 @@
 
 #include "calibration/t_pose_calibration.h"
 #include "orientation/sensor_axes.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/sensors/motion_sensor_feed.h"
 #include "platform/sensors/motion_sensors.h"
 

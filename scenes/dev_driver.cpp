@@ -2,7 +2,7 @@
 
 #include "game/game_logic.h"
 #include "game/wave_button.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace scenes {
 

@@ -1,6 +1,6 @@
 #include "scenes/dev_menu_driver.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "shell/menu_button.h"

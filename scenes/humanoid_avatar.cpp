@@ -9,8 +9,8 @@
 
 #include "avatars/velkora_avatar.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/world.h"
 #include "platform/render/model_file.h"
 #include "platform/render/renderers.h"
 

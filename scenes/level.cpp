@@ -15,7 +15,7 @@
 #include "game/wave_button.h"
 #include "game/wave_composer.h"
 #include "platform/audio/audio.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "scenes/dev_driver.h"

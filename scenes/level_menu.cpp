@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "scenes/dev_driver.h"

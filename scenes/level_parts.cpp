@@ -9,7 +9,7 @@
 
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
 #include "platform/navigation/navigation.h"
 #include "platform/physics/physics.h"

@@ -4,7 +4,7 @@
 #include "game/ground_enemies.h"
 #include "game/helicopter.h"
 #include "game/tower_enabled.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "scenes/level_parts.h"
 
 namespace scenes {

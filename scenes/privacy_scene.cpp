@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
 #include "platform/render/camera.h"
 #include "platform/render/ui.h"

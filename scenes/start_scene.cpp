@@ -1,6 +1,6 @@
 #include "scenes/start_scene.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "scenes/level_parts.h"

@@ -2,7 +2,7 @@
 
 #include "platform/android/app_launcher.h"
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

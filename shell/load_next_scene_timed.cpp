@@ -1,6 +1,6 @@
 #include "shell/load_next_scene_timed.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "services/velkora_loader.h"
 #include "shell/game_version.h"
 

@@ -1,7 +1,7 @@
 #include "shell/menu_button.h"
 
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "shell/game_version.h"
 
 namespace cr {

@@ -1,6 +1,6 @@
 #include "shell/privacy_policy_controller.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 
 namespace cr {

@@ -1,6 +1,6 @@
 #include "shell/start_scene_menu.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

@@ -22,7 +22,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 #ifndef CR_VERSION
 #define CR_VERSION "0.0.0"

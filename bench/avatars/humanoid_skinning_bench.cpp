@@ -8,8 +8,8 @@
 
 #include "avatars/velkora_avatar.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/world.h"
 #include "platform/render/renderers.h"
 #include "platform/render/scene_view.h"
 #include "scenes/humanoid_avatar.h"

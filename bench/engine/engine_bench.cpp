@@ -136,7 +136,12 @@ void BM_FrameOfRoutines(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_FrameOfRoutines, EveryFrame)->Arg(1000)->Arg(10000);
 BENCHMARK_TEMPLATE(BM_FrameOfRoutines, Timer)->Arg(1000)->Arg(10000);
 
-size_t LiveHeapBytes() { return mallinfo2().uordblks; }
+// Live heap bytes: blocks handed out from the arenas plus large blocks that malloc mapped
+// on their own (mmap), which the arena count leaves out.
+size_t LiveHeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 // Creating and destroying `n` template clones (a root with a behaviour and a child) every
 // frame: each frame destroys the clones of the frame before and makes new ones.

@@ -1,52 +1,47 @@
 // The game level played headless with no defence, as the scenario does: how many seconds
-// of game time one second of wall time buys (the "game_seconds" rate).
+// of game time one second of wall time buys (the "game_seconds" rate). The castle is made
+// strong enough to stand through the measured minute, so a run that starts at wave three
+// measures wave three and the ones after it, not a fallen castle's restart at wave one.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include "app/castle-reach/modules.h"
+#include "bench/level/level_session.h"
+#include "game/castle.h"
 #include "game/game_logic.h"
-#include "platform/engine/app_hooks.h"
-#include "platform/engine/world.h"
-#include "platform/localisation/language_manager.h"
-#include "scenes/dev_driver.h"
 
 namespace {
+
+constexpr float kStandingCastleHP = 1.0e9f;
 
 // Plays `gameSeconds` of the level from the given wave row at the given frame time.
 void PlayLevel(benchmark::State& state, float startLevel, double frameTime) {
   constexpr double kGameSeconds = 60;
-  cr::LanguageManager::Instance().LoadLanguage("en");
+  float wavesReached = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    cr::game::GameLogic::ResetClassWide();
-    cr::AppHooks hooks;
-    cr::app::InstallModules(hooks);
-    cr::AppOptions options;
-    options.headless = true;
-    options.dev = true;
-    scenes::CurrentDevOptions().autoWave = true;
-    auto engine =
-        std::make_unique<cr::Engine>(cr::EngineOptions{.seed = 3, .host = cr::HostKind::Editor});
-    for (auto& created : hooks.engineCreated) created(*engine, options);
-    for (auto& add : hooks.registerScenes) add(engine->scenes());
-    engine->LoadScene("level");
-    engine->RunFrame(frameTime);
+    auto level = std::make_unique<bench::LevelSession>(/*autoWave=*/true, frameTime);
+    cr::Engine& engine = level->engine();
     cr::game::GameLogic::instance->level = startLevel;
+    if (cr::Node* castle = engine.Find("PointToGo")) {
+      if (auto* point = castle->GetComponent<cr::game::PointToGo>()) {
+        point->CastleHP = kStandingCastleHP;
+      }
+    }
     state.ResumeTiming();
 
-    for (double t = 0; t < kGameSeconds; t += frameTime) engine->RunFrame(frameTime);
+    for (double t = 0; t < kGameSeconds; t += frameTime) engine.RunFrame(frameTime);
 
     state.PauseTiming();
-    for (auto& shutdown : hooks.shutdown) shutdown(*engine);
-    engine.reset();
-    cr::game::GameLogic::ResetClassWide();
-    scenes::CurrentDevOptions() = {};
+    wavesReached = cr::game::GameLogic::instance ? cr::game::GameLogic::instance->level : -1;
+    level.reset();
     state.ResumeTiming();
   }
   state.counters["game_seconds"] = benchmark::Counter(
       kGameSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // The wave row at the end of the last run: at least the start row while the castle stands.
+  state.counters["wave_row_at_end"] = wavesReached;
 }
 
 // Waves 1 and 2 (ground enemies) and wave 3 (monkeys and bombing helicopters), at 60

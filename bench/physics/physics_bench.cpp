@@ -58,6 +58,7 @@ struct Level {
   Engine engine;
   int64_t contacts = 0;
   std::vector<NavAgent*> agents;
+  std::vector<Node*> volumes;
 
   Level(int triggers, int bodies, int agentCount) {
     Node& ground = engine.CreateNode("Ground");
@@ -89,6 +90,7 @@ struct Level {
       c.radius = 0.5f + 0.05f * (i % 7);
       c.phase = 0.37f * i;
       n.AddComponent<ContactCounter>().count = &contacts;
+      volumes.push_back(&n);
     }
     for (int i = 0; i < agentCount; ++i) {
       Node& n = engine.CreateNode("Enemy" + std::to_string(i));
@@ -128,11 +130,15 @@ void BM_PhysicsStepWithContacts(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepWithContacts)->Unit(benchmark::kMicrosecond);
 
+// Between two rays one trigger volume moves, as behaviours move things between their
+// queries, so each ray pays for bringing the world up to date.
 void BM_Raycasts1000(benchmark::State& state) {
   Level level(200, 50, 0);
   int hits = 0;
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
+      Node& moved = *level.volumes[static_cast<size_t>(i) % level.volumes.size()];
+      moved.transform().Translate({i % 2 ? -0.01f : 0.01f, 0, 0}, Space::World);
       float a = 0.0063f * i;
       Vec3 origin(std::cos(a) * 12, 1.6f, std::sin(a) * 12);
       RaycastHit hit;

@@ -1,7 +1,7 @@
 #include "platform/engine/behaviour.h"
 
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

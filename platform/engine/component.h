@@ -3,7 +3,7 @@
 // per-frame callbacks; the physics, animation, audio and render stand-ins define their own
 // components (colliders, controllers, sources, meshes) on this base.
 //
-// Lifecycle, driven by the engine (world.h):
+// Lifecycle, driven by the engine (engine.h):
 //  - Awake runs once, when the component exists on a node that is active in the hierarchy:
 //    at once when added at run time, at the end of the build when added while a scene or a
 //    template is being built (so the builder's field settings are visible in Awake), or when
@@ -56,6 +56,16 @@ constexpr uint8_t BehaviourCallbacksOf() {
   return mask;
 }
 
+// A small number per component class, given out on first use. AddComponent records the
+// class of every component, so that component lookups compare numbers instead of casting.
+using ComponentTypeId = uint32_t;  // 0: not added through AddComponent
+ComponentTypeId NewComponentTypeId();
+template <class T>
+ComponentTypeId ComponentTypeIdOf() {
+  static const ComponentTypeId id = NewComponentTypeId();
+  return id;
+}
+
 class Component : public Object {
  public:
   Component() = default;
@@ -73,6 +83,9 @@ class Component : public Object {
   // Enabled and on a node active in the hierarchy (and awake).
   bool isActiveAndEnabled() const { return live_; }
   bool awake() const { return awake_; }
+
+  // The class the component was added as (AddComponent<T>).
+  ComponentTypeId typeId() const { return typeId_; }
 
   // The class name used in log lines. Defaults to the demangled C++ class name without
   // namespaces; CR_TYPE_NAME(Class) in a class body fixes it explicitly.
@@ -107,7 +120,36 @@ class Component : public Object {
   bool started_ = false;    // Start ran (behaviours)
   bool isBehaviour_ = false;
   uint8_t callbacks_ = kCallsAll;  // BehaviourCallbacksOf the class (behaviours)
+  ComponentTypeId typeId_ = 0;
 };
+
+// Whether a component is a T (its class or a base of it). The answer for each component
+// class is found once, with a dynamic_cast, and kept, so lookups on the frame's hot paths
+// neither cast nor allocate. Components belong to the main thread, and so does this table.
+template <class T>
+bool IsComponentOf(const Component& c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return true;
+  } else {
+    const ComponentTypeId type = c.typeId();
+    if (type == ComponentTypeIdOf<T>()) return true;
+    if (type == 0) return dynamic_cast<const T*>(&c) != nullptr;
+    static std::vector<int8_t> known;  // by class: 0 not asked yet, 1 is a T, -1 is not
+    if (type >= known.size()) known.resize(type + 1, 0);
+    int8_t& answer = known[type];
+    if (answer == 0) answer = dynamic_cast<const T*>(&c) ? 1 : -1;
+    return answer > 0;
+  }
+}
+// The component as a T, once IsComponentOf<T> said it is one.
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    return static_cast<T*>(c);
+  } else {
+    return dynamic_cast<T*>(c);  // an interface beside Component
+  }
+}
 
 // Names a component class for log lines and singleton nodes:
 //   class Castle : public cr::Behaviour { CR_TYPE_NAME(Castle) ... };

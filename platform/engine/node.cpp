@@ -4,8 +4,8 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/world.h"
 
 namespace cr {
 
@@ -23,6 +23,11 @@ void Component::SetEnabled(bool enabled) {
   if (node_) node_->engine().Refresh(*this);
 }
 
+ComponentTypeId NewComponentTypeId() {
+  static ComponentTypeId last = 0;
+  return ++last;
+}
+
 std::string_view Component::TypeName() const {
   // Cached per dynamic type; the strings live as long as the program.
   static std::vector<std::pair<const std::type_info*, std::string>>* names =
@@ -38,11 +43,11 @@ std::string_view Component::TypeName() const {
 // ---------------------------------------------------------------- Transform
 
 namespace {
-thread_local uint64_t t_transformChanges = 0;
+thread_local uint64_t t_parentChanges = 0;
 }  // namespace
 
-uint64_t Transform::changeStamp() { return t_transformChanges; }
-void Transform::NoteChange() { ++t_transformChanges; }
+uint64_t Transform::parentStamp() { return t_parentChanges; }
+void Transform::NoteChange() { node_->engine_->MarkMoved(*node_); }
 
 void Transform::SetLocalRotation(Quat q) {
   localRotation_ = glm::normalize(q);
@@ -121,8 +126,13 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
   const Quat worldRot = rotation();
   const Vec3 worldScale = lossyScale();
   NoteChange();
+  ++t_parentChanges;
   Scene* scene = self.scene();
   std::unique_ptr<Node> owned = self.engine().DetachNode(self);
+  if (self.mirrors_ != 0) {
+    for (Node* n = self.parent_; n; n = n->parent_) n->mirrors_ -= self.mirrors_;
+    for (Node* n = newParent; n; n = n->parent_) n->mirrors_ += self.mirrors_;
+  }
   if (newParent) {
     self.parent_ = newParent;
     self.scene_ = nullptr;
@@ -248,7 +258,9 @@ void Node::SetLayer(int layer) {
     LogError("{}: layer {} is outside 0..31", name_, layer);
     return;
   }
+  if (layer_ == layer) return;
   layer_ = layer;
+  engine_->MarkMoved(*this);  // mirrors of colliders filter by layer
 }
 
 void Node::SetActive(bool active) {

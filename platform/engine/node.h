@@ -102,12 +102,13 @@ class Transform : public Object {
   Mat4 localToWorldMatrix() const;
   Mat4 worldToLocalMatrix() const;
 
-  // Moves on whenever a transform of this thread changes its placement or parent, so
-  // mirrors of placements (the physics queries) resync only when something moved.
-  static uint64_t changeStamp();
+  // Moves on whenever a node of this thread changes its parent, so that what was found up
+  // a parent chain (a collider's rigid body) can be kept until the chain changes.
+  static uint64_t parentStamp();
 
  private:
-  static void NoteChange();
+  // Lists the node with the engine's moved nodes (Engine::TakeMovedNodes).
+  void NoteChange();
   Node* node_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
@@ -134,6 +135,9 @@ class Node : public Object {
   // off also stops the routines of the behaviours below it.
   void SetActive(bool active);
 
+  // Whether a collider or rigid body lives on this node or below it (Engine::CountMirror).
+  bool hasMirrors() const { return mirrors_ != 0; }
+
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
   Engine& engine() const { return *engine_; }
@@ -159,13 +163,14 @@ class Node : public Object {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& component = *owned;
     static_cast<Component&>(component).callbacks_ = BehaviourCallbacksOf<T>();
+    static_cast<Component&>(component).typeId_ = ComponentTypeIdOf<T>();
     Attach(std::move(owned));
     return component;
   }
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (!c->destroyed_ && IsComponentOf<T>(*c)) return ComponentAs<T>(c.get());
     }
     return nullptr;
   }
@@ -173,7 +178,7 @@ class Node : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (!c->destroyed_ && IsComponentOf<T>(*c)) out.push_back(ComponentAs<T>(c.get()));
     }
     return out;
   }
@@ -225,6 +230,8 @@ class Node : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
+  bool moveListed_ = false;  // in the engine's list of moved nodes
+  int mirrors_ = 0;          // components in the subtree that mirror placements
   Transform transform_;
   Node* parent_ = nullptr;
   Scene* scene_ = nullptr;  // set on root nodes

@@ -4,9 +4,9 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/node.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 
 namespace cr {
 using detail::RoutineState;

@@ -12,7 +12,7 @@
 //   }
 //   RoutineHandle h = StartRoutine(Blink());    // runs at once up to its first wait
 //
-// Awaitables and where in the frame they resume (see world.h for the frame steps):
+// Awaitables and where in the frame they resume (see engine.h for the frame steps):
 //   NextFrame()               step 5 of the next frame
 //   WaitForSeconds(s)         step 5 of the first frame whose game time reaches the start
 //                             time + s (at least one frame later)

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/node.h"
-#include "platform/engine/world.h"
 
 namespace cr {
 

@@ -2,7 +2,7 @@
 #include <chrono>
 
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 namespace {

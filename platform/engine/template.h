@@ -1,5 +1,5 @@
 #pragma once
-// Templates: builder functions that make a fresh subtree. Instantiate (world.h) creates the
+// Templates: builder functions that make a fresh subtree. Instantiate (engine.h) creates the
 // root node (named "<name>(Clone)"), runs the builder on it with Awake held back until
 // the builder returns, places it, and wakes the new components.
 //

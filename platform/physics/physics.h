@@ -10,13 +10,15 @@
 //   cr::RaycastHit hit;
 //   if (cr::Physics::Raycast(origin, forward, hit, 100, -2053)) { ... hit.node ... }
 //
-// Colliders follow their node's world placement (moved nodes move their colliders before
-// each step). A rigid body moves the colliders on its node and below it (down to another
-// rigid body); a dynamic (non-kinematic) body is written back to its node after each step.
-// Contacts: trigger enter / stay / exit between a trigger and any other collider; collision
-// enter / stay / exit between solid colliders when one of them belongs to a dynamic body.
-// Each contact reaches every behaviour of both nodes, and the rigid body's node when the
-// collider sits below it. Events come in the order of the colliders' creation. Disabling
+// Colliders follow their node's world placement: a node that moved (or changed parent or
+// layer) moves the colliders of its subtree before the next step or query; of the others
+// only the plain fields (shape, trigger flag, body settings) are looked at again. A rigid
+// body moves the colliders on its node and below it (down to another rigid body); a dynamic
+// (non-kinematic) body is written back to its node after each step. Contacts: trigger enter
+// / stay / exit between a trigger and any other collider; collision enter / stay / exit
+// between solid colliders when one of them belongs to a dynamic body. Each contact reaches
+// every behaviour of both nodes, and the rigid body's node when the collider sits below it.
+// Events come in the order of the colliders' creation. Disabling
 // or destroying a collider that touches something sends the exits at once.
 //
 // The physics system joins the engine the first time a physics component wakes
@@ -45,7 +47,8 @@ using physics::QueryTriggers;
 // volume; `enabled` switches it on and off.
 class Collider : public ColliderBase {
  public:
-  // The rigid body the collider moves with (on its node or an ancestor), if any.
+  // The rigid body the collider moves with (on its node or an ancestor), if any. Kept
+  // until a rigid body is switched on or off or a node changes parent.
   Component* attachedRigidbody() const override;
   RigidBody* rigidBody() const;
   physics::ColliderId physicsId() const { return id_; }
@@ -67,6 +70,10 @@ class Collider : public ColliderBase {
   physics::BodyId sentBody_ = 0;
   physics::Pose sentPose_;
   bool poseSent_ = false;
+  RigidBody* FindRigidBody() const;
+  mutable Ref<RigidBody> body_;
+  mutable uint64_t bodyParentStamp_ = ~uint64_t{0};   // Transform::parentStamp() when found
+  mutable uint64_t bodyEnabledStamp_ = ~uint64_t{0};  // RigidBody::enabledStamp() when found
 };
 
 class ColliderBox : public Collider {
@@ -142,6 +149,9 @@ class RigidBody : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Moves on whenever a rigid body of this thread is switched on or off.
+  static uint64_t enabledStamp();
+
  private:
   friend class PhysicsSystem;
   friend class Collider;
@@ -202,11 +212,19 @@ class PhysicsSystem : public EngineSystem {
   void Unregister(RigidBody& b);
   // Sends the exits of colliders switched off or destroyed.
   void DeliverEnded();
+  // Everything of one collider: its body, shape, trigger flag, layer and pose.
   void SyncCollider(Collider& c);
 
  private:
-  void Sync(bool settings);
-  void SyncBody(RigidBody& b, bool settings);
+  // The nodes that moved since the last sync, and their subtrees: body and collider poses,
+  // and everything else of the colliders found there.
+  void SyncMoved();
+  void CollectSubtree(Node& node);
+  void SyncBodySettings(RigidBody& b);
+  void SyncBodyPose(RigidBody& b);
+  void ApplySteadyForce(RigidBody& b);
+  // The plain fields of a collider that change without any transform: shape, trigger, layer.
+  void SyncColliderFields(Collider& c);
   void SyncForQuery();
   void Deliver(const physics::ContactEvent& e);
   void DeliverSide(Collider& self, Collider& other, const physics::ContactEvent& e, bool isA);
@@ -214,10 +232,15 @@ class PhysicsSystem : public EngineSystem {
   bool Fill(const std::optional<physics::QueryHit>& hit, RaycastHit* out) const;
 
   physics::PhysicsWorld world_;
-  std::vector<Ref<Collider>> colliders_;
+  // Every collider that woke, until its OnDestroy (which always runs for a woken one).
+  std::vector<Collider*> colliders_;
   std::vector<Ref<RigidBody>> bodies_;
   std::unordered_map<physics::ColliderId, Ref<Collider>> byId_;
-  uint64_t syncedStamp_ = ~uint64_t{0};  // Transform::changeStamp() at the last full sync
+  Engine* engine_ = nullptr;
+  // Scratch lists of SyncMoved, kept to spare allocations.
+  std::vector<Ref<Node>> moved_;
+  std::vector<Collider*> movedColliders_;
+  std::vector<RigidBody*> movedBodies_;
 };
 
 // Static-style queries on the current engine's physics.

@@ -42,8 +42,22 @@ void EraseRef(std::vector<Ref<T>>& list, const T* item) {
 // ---------------------------------------------------------------- Collider
 
 RigidBody* Collider::rigidBody() const {
+  const uint64_t parents = Transform::parentStamp();
+  const uint64_t bodies = RigidBody::enabledStamp();
+  if (parents != bodyParentStamp_ || bodies != bodyEnabledStamp_) {
+    body_ = FindRigidBody();
+    bodyParentStamp_ = parents;
+    bodyEnabledStamp_ = bodies;
+  }
+  return body_.Get();
+}
+
+// The first rigid body in the world (switched on) on the node or up its parent chain.
+RigidBody* Collider::FindRigidBody() const {
   for (const Node* n = &node(); n; n = n->parent()) {
-    for (RigidBody* b : n->GetComponents<RigidBody>()) {
+    for (const auto& c : n->components()) {
+      if (!IsComponentOf<RigidBody>(*c)) continue;
+      auto* b = static_cast<RigidBody*>(c.get());
       if (b->id_ != 0) return b;
     }
   }
@@ -60,6 +74,7 @@ void Collider::Awake() {
   id_ = sys.world().CreateCollider(sentShape_, PoseOf(transform()), sentTrigger_, sentLayer_);
   sys.world().SetColliderEnabled(id_, false);
   sys.Register(*this);
+  engine().CountMirror(node(), +1);
 }
 
 void Collider::OnEnable() {
@@ -80,10 +95,17 @@ void Collider::OnDestroy() {
   if (id_ == 0) return;
   PhysicsSystem& sys = PhysicsSystem::Of(engine());
   sys.Unregister(*this);
+  engine().CountMirror(node(), -1);
   sys.DeliverEnded();
 }
 
 // ---------------------------------------------------------------- RigidBody
+
+namespace {
+thread_local uint64_t t_bodiesSwitched = 0;
+}  // namespace
+
+uint64_t RigidBody::enabledStamp() { return t_bodiesSwitched; }
 
 void RigidBody::OnEnable() {
   PhysicsSystem& sys = PhysicsSystem::Of(engine());
@@ -159,11 +181,14 @@ Quat RigidBody::rotation() const { return transform().rotation(); }
 
 PhysicsSystem& PhysicsSystem::Of(Engine& engine) {
   if (auto* s = engine.GetSystem<PhysicsSystem>()) return *s;
-  return engine.AddSystem<PhysicsSystem>();
+  PhysicsSystem& s = engine.AddSystem<PhysicsSystem>();
+  s.engine_ = &engine;
+  engine.TrackMoves();
+  return s;
 }
 
 void PhysicsSystem::Register(Collider& c) {
-  colliders_.emplace_back(&c);
+  colliders_.push_back(&c);
   byId_[c.id_] = Ref<Collider>(&c);
 }
 
@@ -171,19 +196,26 @@ void PhysicsSystem::Unregister(Collider& c) {
   world_.DestroyCollider(c.id_);
   byId_.erase(c.id_);
   c.id_ = 0;
-  EraseRef(colliders_, &c);
+  std::erase(colliders_, &c);
 }
 
+// A body switched on or off changes which body the colliders below it move with.
 void PhysicsSystem::Register(RigidBody& b) {
   if (std::find(bodies_.begin(), bodies_.end(), Ref<RigidBody>(&b)) == bodies_.end()) {
     bodies_.emplace_back(&b);
   }
+  ++t_bodiesSwitched;
+  b.engine().CountMirror(b.node(), +1);
+  b.engine().MarkMoved(b.node());
 }
 
 void PhysicsSystem::Unregister(RigidBody& b) {
   world_.DestroyBody(b.id_);
   b.id_ = 0;
   EraseRef(bodies_, &b);
+  ++t_bodiesSwitched;
+  b.engine().MarkMoved(b.node());
+  b.engine().CountMirror(b.node(), -1);
 }
 
 Collider* PhysicsSystem::ColliderOf(physics::ColliderId id) const {
@@ -191,17 +223,19 @@ Collider* PhysicsSystem::ColliderOf(physics::ColliderId id) const {
   return it == byId_.end() ? nullptr : it->second.Get();
 }
 
-void PhysicsSystem::SyncBody(RigidBody& b, bool settings) {
+void PhysicsSystem::SyncBodySettings(RigidBody& b) {
   if (b.id_ == 0) return;
-  if (settings) {
-    physics::BodySettings s{b.mass, b.isKinematic, b.useGravity, b.drag, b.angularDrag};
-    if (s.mass != b.sent_.mass || s.kinematic != b.sent_.kinematic ||
-        s.useGravity != b.sent_.useGravity || s.drag != b.sent_.drag ||
-        s.angularDrag != b.sent_.angularDrag) {
-      world_.SetBodySettings(b.id_, s);
-      b.sent_ = s;
-    }
+  physics::BodySettings s{b.mass, b.isKinematic, b.useGravity, b.drag, b.angularDrag};
+  if (s.mass != b.sent_.mass || s.kinematic != b.sent_.kinematic ||
+      s.useGravity != b.sent_.useGravity || s.drag != b.sent_.drag ||
+      s.angularDrag != b.sent_.angularDrag) {
+    world_.SetBodySettings(b.id_, s);
+    b.sent_ = s;
   }
+}
+
+void PhysicsSystem::SyncBodyPose(RigidBody& b) {
+  if (b.id_ == 0) return;
   const Transform& t = b.transform();
   Vec3 p = t.position();
   Quat q = t.rotation();
@@ -214,22 +248,18 @@ void PhysicsSystem::SyncBody(RigidBody& b, bool settings) {
     b.writtenPosition_ = p;
     b.writtenRotation_ = q;
   }
-  if (settings) {
-    if (SteadyForce* f = b.GetComponent<SteadyForce>(); f && f->isActiveAndEnabled()) {
-      world_.AddForce(b.id_, f->force + q * f->relativeForce);
-      world_.AddTorque(b.id_, f->torque + q * f->relativeTorque);
-    }
+}
+
+void PhysicsSystem::ApplySteadyForce(RigidBody& b) {
+  if (b.id_ == 0) return;
+  if (SteadyForce* f = b.GetComponent<SteadyForce>(); f && f->isActiveAndEnabled()) {
+    Quat q = b.transform().rotation();
+    world_.AddForce(b.id_, f->force + q * f->relativeForce);
+    world_.AddTorque(b.id_, f->torque + q * f->relativeTorque);
   }
 }
 
-void PhysicsSystem::SyncCollider(Collider& c) {
-  if (c.id_ == 0) return;
-  RigidBody* rb = c.rigidBody();
-  physics::BodyId body = rb ? rb->id_ : 0;
-  if (body != c.sentBody_) {
-    world_.AttachCollider(c.id_, body);
-    c.sentBody_ = body;
-  }
+void PhysicsSystem::SyncColliderFields(Collider& c) {
   physics::Shape shape = c.MakeShape();
   if (!SameShape(shape, c.sentShape_)) {
     world_.SetColliderShape(c.id_, shape);
@@ -243,6 +273,17 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     c.sentLayer_ = c.node().layer();
     world_.SetColliderLayer(c.id_, c.sentLayer_);
   }
+}
+
+void PhysicsSystem::SyncCollider(Collider& c) {
+  if (c.id_ == 0) return;
+  RigidBody* rb = c.rigidBody();
+  physics::BodyId body = rb ? rb->id_ : 0;
+  if (body != c.sentBody_) {
+    world_.AttachCollider(c.id_, body);
+    c.sentBody_ = body;
+  }
+  SyncColliderFields(c);
   physics::Pose pose = PoseOf(c.transform());
   if (!c.poseSent_ || pose.position != c.sentPose_.position ||
       pose.rotation != c.sentPose_.rotation || pose.scale != c.sentPose_.scale) {
@@ -252,35 +293,71 @@ void PhysicsSystem::SyncCollider(Collider& c) {
   }
 }
 
-void PhysicsSystem::Sync(bool settings) {
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    if (RigidBody* b = bodies_[i].Get()) SyncBody(*b, settings);
-  }
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    Collider* c = colliders_[i].Get();
-    if (c && c->isActiveAndEnabled()) SyncCollider(*c);
-  }
-  syncedStamp_ = Transform::changeStamp();
-}
-
-// Queries see nodes where they are now, also when a behaviour moved one a moment ago; only
-// colliders whose placement changed reach the world. Without any transform change since
-// the last sync, only switched trigger flags and layers are looked at.
-void PhysicsSystem::SyncForQuery() {
-  if (Transform::changeStamp() != syncedStamp_) {
-    Sync(false);
-    return;
-  }
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    Collider* c = colliders_[i].Get();
-    if (c && c->id_ != 0 && c->isActiveAndEnabled() &&
-        (c->isTrigger != c->sentTrigger_ || c->node().layer() != c->sentLayer_)) {
-      SyncCollider(*c);
+void PhysicsSystem::CollectSubtree(Node& node) {
+  // Nothing below an inactive node takes part, nor below one without colliders or bodies.
+  if (!node.activeInHierarchy() || !node.hasMirrors()) return;
+  for (const auto& c : node.components()) {
+    if (IsComponentOf<Collider>(*c)) {
+      movedColliders_.push_back(static_cast<Collider*>(c.get()));
+    } else if (IsComponentOf<RigidBody>(*c)) {
+      movedBodies_.push_back(static_cast<RigidBody*>(c.get()));
     }
   }
+  for (const auto& child : node.children()) CollectSubtree(*child);
 }
 
-void PhysicsSystem::BeforePhysicsStep(Engine&, float) { Sync(true); }
+// Bodies before colliders and each in id order, as a sync of everything would go, so the
+// world sees the same calls in the same order.
+void PhysicsSystem::SyncMoved() {
+  if (!engine_) return;
+  engine_->TakeMovedNodes(moved_);
+  if (moved_.empty()) return;
+  movedColliders_.clear();
+  movedBodies_.clear();
+  for (const Ref<Node>& ref : moved_) {
+    if (Node* n = ref.Get()) CollectSubtree(*n);
+  }
+  moved_.clear();
+  std::sort(movedBodies_.begin(), movedBodies_.end(),
+            [](const RigidBody* a, const RigidBody* b) { return a->id_ < b->id_; });
+  movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
+  std::sort(movedColliders_.begin(), movedColliders_.end(),
+            [](const Collider* a, const Collider* b) { return a->id_ < b->id_; });
+  movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()),
+                        movedColliders_.end());
+  for (RigidBody* b : movedBodies_) SyncBodyPose(*b);
+  for (Collider* c : movedColliders_) {
+    if (c->isActiveAndEnabled()) SyncCollider(*c);
+  }
+}
+
+// Queries see nodes where they are now, also when a behaviour moved one (or changed its
+// layer) a moment ago, and colliders as their fields are now (a shape set right after the
+// collider was added, a switched trigger flag): the moved subtrees are synced, and every
+// collider's plain fields are looked at.
+void PhysicsSystem::SyncForQuery() {
+  SyncMoved();
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    Collider* c = colliders_[i];
+    if (c->id_ != 0 && c->isActiveAndEnabled()) SyncColliderFields(*c);
+  }
+}
+
+// Before a step: the bodies' settings, what moved, the steady forces, and the plain fields
+// of every collider.
+void PhysicsSystem::BeforePhysicsStep(Engine&, float) {
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    if (RigidBody* b = bodies_[i].Get()) SyncBodySettings(*b);
+  }
+  SyncMoved();
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    if (RigidBody* b = bodies_[i].Get()) ApplySteadyForce(*b);
+  }
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    Collider* c = colliders_[i];
+    if (c->id_ != 0 && c->isActiveAndEnabled()) SyncColliderFields(*c);
+  }
+}
 
 void PhysicsSystem::PhysicsStep(Engine&, float dt) {
   world_.Step(dt);

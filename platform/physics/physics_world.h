@@ -1,7 +1,7 @@
 #pragma once
 // The physics backend: colliders, rigid bodies, one fixed step with contact tracking, and
 // ray / sphere / box queries with layer masks. It knows nothing of scene nodes; the scene
-// components (components.h) own one id each and feed it node poses.
+// components (physics.h) own one id each and feed it node poses.
 //
 // Colliders are identified by small increasing ids. Every ordering the world reports
 // (contact events, overlap results) follows those ids, so a scene built in the same order

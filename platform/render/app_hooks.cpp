@@ -6,7 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/window_host.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/engine/app.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 namespace {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/time.h"
-#include "platform/engine/world.h"
 
 namespace cr {
 namespace {

@@ -9,7 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderers.h"
 
 namespace cr {

@@ -1,6 +1,6 @@
 #include "platform/render/sample_scene.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"

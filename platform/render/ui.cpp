@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/input.h"
-#include "platform/engine/world.h"
 
 namespace cr {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_renderer.h"

@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace cr {
 

@@ -1,6 +1,6 @@
 #include "platform/sensors/motion_sensor_feed.h"
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/sensors/motion_sensors.h"
 

@@ -6,7 +6,7 @@
 #include "orientation/cam_rotation.h"
 #include "orientation/head_rotation_setter.h"
 #include "platform/core/log.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "services/current_user_tracker.h"
 #include "shell/game_version.h"
 #include "tests/support/skeletons.h"

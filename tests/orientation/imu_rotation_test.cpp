@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orientation/base_rotation_text.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/sensors/motion_sensor_feed.h"
 #include "platform/sensors/motion_sensors.h"

@@ -8,7 +8,7 @@
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/ui.h"
 #include "scenes/register.h"
 #include "services/current_user_tracker.h"

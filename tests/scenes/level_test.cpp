@@ -9,7 +9,7 @@
 #include "game/portal.h"
 #include "game/spawners.h"
 #include "platform/animation/animation.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderers.h"

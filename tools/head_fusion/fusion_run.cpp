@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "orientation/imu_rotation.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/sensors/motion_sensor_feed.h"
 #include "platform/sensors/motion_sensors.h"

@@ -230,5 +230,52 @@ TEST(PhysicsContacts, IgnoredLayerPairsMakeNoContacts) {
   EXPECT_EQ(trace, (Trace{"TriggerEnter B"}));
 }
 
+// The body a collider moves with is kept between lookups; adding, removing or switching off
+// a body and re-parenting the collider each show at once.
+TEST(PhysicsBodies, AttachedBodyFollowsAddRemoveAndReparent) {
+  Engine engine;
+  Node& carrier = engine.CreateNode("Carrier");
+  Node& other = engine.CreateNode("Other");
+  auto& otherBody = other.AddComponent<RigidBody>();
+  otherBody.isKinematic = true;
+  Node& hand = carrier.CreateChild("Hand");
+  auto& sphere = hand.AddComponent<ColliderSphere>();
+  EXPECT_EQ(sphere.attachedRigidbody(), nullptr);
+  auto& body = carrier.AddComponent<RigidBody>();
+  body.isKinematic = true;
+  EXPECT_EQ(sphere.attachedRigidbody(), &body);
+  body.SetEnabled(false);
+  EXPECT_EQ(sphere.attachedRigidbody(), nullptr);
+  body.SetEnabled(true);
+  EXPECT_EQ(sphere.rigidBody(), &body);
+  hand.transform().SetParent(&other.transform());
+  EXPECT_EQ(sphere.rigidBody(), &otherBody);
+  engine.Destroy(otherBody);
+  engine.RunFrame(0.02);
+  EXPECT_EQ(sphere.rigidBody(), nullptr);
+}
+
+// Two solid colliders that no dynamic body moves never make a contact, but a trigger among
+// them does, also once a solid one turns into a trigger while they overlap.
+TEST(PhysicsContacts, SolidStaticAndKinematicPairsReportNothingUntilOneIsATrigger) {
+  Trace trace;
+  Engine engine;
+  Node& road = engine.CreateNode("Road");
+  road.AddComponent<ColliderBox>().size = {4, 0.1f, 4};
+  road.AddComponent<ContactLog>(&trace);
+  Node& enemy = engine.CreateNode("Enemy");
+  auto& box = enemy.AddComponent<ColliderBox>();
+  box.size = Vec3(0.3f);
+  enemy.AddComponent<RigidBody>().isKinematic = true;
+  for (int i = 0; i < 3; ++i) {
+    enemy.transform().Translate({0.1f, 0, 0}, Space::World);
+    engine.RunFrame(0.02);
+  }
+  EXPECT_TRUE(trace.empty());
+  box.isTrigger = true;
+  engine.RunFrame(0.02);
+  EXPECT_EQ(trace, (Trace{"TriggerEnter Enemy"}));
+}
+
 }  // namespace
 }  // namespace cr

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderers.h"
 
 namespace cr {

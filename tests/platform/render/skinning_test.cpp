@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderers.h"
 #include "platform/render/scene_view.h"
 #include "tests/platform/render/gl_fixture.h"

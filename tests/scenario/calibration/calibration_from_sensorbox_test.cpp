@@ -17,7 +17,7 @@
 #include "calibration/t_pose_calibration_ui.h"
 #include "platform/android/android.h"
 #include "platform/engine/app_hooks.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "scenes/calibration_scene.h"
 #include "scenes/register.h"
 #include "scenes/tracking_source.h"

@@ -24,7 +24,7 @@
 #include "calibration/t_pose_calibration_ui.h"
 #include "orientation/imu_rotation.h"
 #include "platform/android/android.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/render/camera.h"
 #include "platform/render/image_file.h"

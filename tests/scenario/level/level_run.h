@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/engine/app_hooks.h"
-#include "platform/engine/world.h"
+#include "platform/engine/engine.h"
 
 namespace scenes::testing {
 
