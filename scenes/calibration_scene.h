@@ -16,8 +16,9 @@ struct CalibrationScene {
   static constexpr const char* kName = "calibration";
   // Seconds the pose must be held.
   static constexpr float kCalibrationTime = 2.0f;
-  // Where the waist of the figure is pinned after calibration (height and depth).
-  static constexpr cr::Vec3 kStartPoint{0.0f, 1.0f, 2.5f};
+  // Where the waist of the figure is pinned after calibration (height and depth): far enough
+  // for the whole body, feet included, to stand in the view of the eyes below.
+  static constexpr cr::Vec3 kStartPoint{0.0f, 1.0f, 2.8f};
   // The player's eye point: the camera rig looks along +Z at the figure.
   static constexpr cr::Vec3 kCameraPosition{0.0f, 1.4f, 0.0f};
   // The humanoid stands this far beside the figure (to the camera's right).
