@@ -14,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/engine/engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace cr::app {
 namespace {
@@ -44,25 +45,7 @@ Result RunPlain(std::vector<std::string> args) {
   return RunWith(hooks, std::move(args));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ =
-        fs::temp_directory_path() /
-        ("castle-reach-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using cr::testing::TempDir;
 
 // Counts its Updates into a counter that outlives the engine.
 class UpdateCounter : public Behaviour {

@@ -14,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace cr {
 namespace {
@@ -158,21 +159,7 @@ TEST(ErrorIsolation, AnExceptionInOneBehaviourDoesNotStopTheOthers) {
   EXPECT_EQ(engine.errorCount(), 4);
 }
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("cr-contract-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using cr::testing::TempDir;
 
 TEST(Settings, ACorruptFileIsKeptAsideAndTheGameStartsWithDefaults) {
   TempDir dir;

@@ -15,26 +15,13 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "tests/support/temp_dir.h"
 
 namespace cr {
 namespace {
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("cr-settings-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using cr::testing::TempDir;
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
