@@ -71,6 +71,9 @@ TEST(Settings, ATemporaryFileOfALiveNewerWriterIsLeftAlone) {
   // This process is alive and the file is newer than its start: a save in progress.
   const fs::path tmp = dir.path() / ("settings.json.tmp." + std::to_string(::getpid()));
   std::ofstream(tmp) << "{";
+  // File times are coarser than the clock the program's start is read from: a file written
+  // right after the start can carry a time just before it. Say plainly that it is newer.
+  fs::last_write_time(tmp, fs::file_time_type::clock::now() + std::chrono::seconds(2));
   Settings settings(file);
   EXPECT_TRUE(fs::exists(tmp));
 }
