@@ -88,15 +88,9 @@ Node& Engine::CreateNode(std::string name, Node* parent) {
 }
 
 Node& Engine::Instantiate(const Template& source, Vec3 position, Quat rotation, Node* parent) {
-  if (!source) throw std::invalid_argument("Instantiate: the template is empty");
+  // The outer scope holds Awake back until the clone stands at its place.
   BuildScope scope(*this);
-  Node& root = CreateNode(source.name + "(Clone)", parent);
-  try {
-    source.build(root);
-  } catch (const std::exception& e) {
-    ++errorCount_;
-    LogError("{}: {}", source.name, e.what());
-  }
+  Node& root = Instantiate(source, parent);
   root.transform().SetPosition(position);
   root.transform().SetRotation(rotation);
   return root;
