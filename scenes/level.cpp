@@ -302,8 +302,9 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world,
 void BuildViewAndLanguage(cr::Scene& scene) {
   Node& eyes = scene.CreateNode("Main Camera");
   eyes.SetTag(cr::Camera::kMainCameraTag);
-  eyes.transform().SetPosition({0, 1.7f, -0.5f});
-  eyes.transform().LookAt(Vec3(0, kTable, 2.5f));
+  // Far enough behind the castle that the shop and the wave button stand whole in view.
+  eyes.transform().SetPosition({0, 2.0f, -1.4f});
+  eyes.transform().LookAt(Vec3(0, kTable, 1.6f));
   auto& camera = eyes.AddComponent<cr::Camera>();
   camera.fieldOfView = 70;
   camera.nearClipPlane = 0.05f;
