@@ -3,6 +3,10 @@
 // meshes that share a mesh and a material are drawn as one instanced call; transparent
 // ones follow from far to near; particles, trails and texts are camera-facing quads;
 // screen overlays come last. Needs a current context (GlWindow) for its whole life.
+// Its parts, a file each: the programs (gl_shaders), the GPU copies of meshes, textures
+// and fonts (gl_gpu_cache), the frame's plan of batches and instances (gl_frame_batches),
+// one camera's view (gl_view_pass), the screen overlays (gl_overlay_pass), and the streamed
+// quads and blend modes that both passes use (gl_sprites, gl_blend).
 
 #include <glm/vec4.hpp>
 #include <memory>
@@ -10,15 +14,9 @@
 
 #include "platform/render/image_file.h"
 #include "platform/render/render_list.h"
+#include "platform/render/render_stats.h"
 
 namespace cr {
-
-struct RenderStats {
-  int drawCalls = 0;  // per frame, every eye counted
-  int batches = 0;    // instanced opaque batches
-  int instances = 0;  // mesh instances drawn
-  int cameras = 0;    // camera views drawn (eyes counted)
-};
 
 class GlRenderer {
  public:
@@ -39,8 +37,8 @@ class GlRenderer {
   RgbaImage ReadPixels(int width, int height) const;
 
  private:
-  GlRenderer();
   struct Impl;
+  explicit GlRenderer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
   RenderStats stats_;
 };
