@@ -78,7 +78,13 @@ function(cr_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE CR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   cr_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${A_LABELS}")
+  # Software GL draws on the test's own thread: the rasteriser's worker threads, torn down
+  # at exit while the leak checker stops the world, crash that checker now and then.
+  set(properties ENVIRONMENT "LP_NUM_THREADS=0")
+  if(A_LABELS)
+    list(APPEND properties LABELS "${A_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
   # Tests of stream and threading code carry the label "tsan"; scripts/test builds just
   # those under ThreadSanitizer through the target "tsan_tests".
   if("tsan" IN_LIST A_LABELS)
