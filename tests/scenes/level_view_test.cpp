@@ -22,6 +22,7 @@ constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
 
 float Yaw(cr::Quat q) { return cr::Headset::YawDegrees(q); }
 float Pitch(cr::Quat q) { return cr::DeltaAngle(0, cr::EulerAngles(q).x); }
+float Roll(cr::Quat q) { return cr::DeltaAngle(0, cr::EulerAngles(q).z); }
 
 class LevelView : public ::testing::TestWithParam<const char*> {
  protected:
@@ -75,6 +76,7 @@ TEST_P(LevelView, AHeadTurnReadByTheSensorsTurnsTheLevelsCamera) {
   const cr::Quat turned = eyes->transform().rotation();
   EXPECT_NEAR(Yaw(turned), 45, 1.5f);
   EXPECT_NEAR(Pitch(turned), Pitch(start), 1.0f);
+  EXPECT_NEAR(Roll(turned), 0, 1.0f);  // the horizon stays level
   EXPECT_EQ(eyes->transform().localRotation(), imu->Rotation());
 
   // And back to the left, past the start.
