@@ -68,6 +68,8 @@ Routine IMURotation::StartSteps() {
     co_return;
   }
   InitRotation();
+  // Followers read the result after this frame's updates, so it shows in this very frame.
+  finalRotation = baseRotation * rotation;
   Log(fmt::format("Room forward: base yaw {:.1f} degrees",
                   DeltaAngle(0, EulerAngles(baseRotation).y)));
 }

@@ -207,7 +207,7 @@ TEST_F(IMURotationTest, WithoutATrackingRuntimeTheStartStillSetsTheRotationFromT
   const Quat head = Euler(20, 60, 0);
   Headset::Instance().SetTrueHeadRotation(head);
   IMURotation& imu = Make();
-  Frames(3);  // the start's second step, then a frame that reads the result
+  Frames(2);  // the frame of the start's second step already reads the result
   EXPECT_LT(Angle(imu.Rotation(), head), 0.05f);
   EXPECT_EQ(imu.baseRotation, kIdentity);
   EXPECT_TRUE(log.Contains(

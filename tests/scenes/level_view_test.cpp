@@ -19,6 +19,8 @@ namespace scenes {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
+// The phone's noise: the first compass reading alone can set the start a degree or two off.
+constexpr float kStartNoise = 3.0f;
 
 float Yaw(cr::Quat q) { return cr::Headset::YawDegrees(q); }
 float Pitch(cr::Quat q) { return cr::DeltaAngle(0, cr::EulerAngles(q).x); }
@@ -29,6 +31,7 @@ class LevelView : public ::testing::TestWithParam<const char*> {
   LevelView() {
     cr::game::GameLogic::ResetClassWide();
     cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
+    cr::MotionSensors::Instance().SetSeed(7);  // the same noise whatever ran before
     cr::LanguageManager::Instance().LoadLanguage("en");
     RegisterAll(engine_.scenes());
     engine_.LoadScene(GetParam());
@@ -66,15 +69,15 @@ TEST_P(LevelView, AHeadTurnReadByTheSensorsTurnsTheLevelsCamera) {
   // The head starts where the level's view was aimed: ahead, looking down at the diorama.
   const cr::Quat start = eyes->transform().rotation();
   EXPECT_GT(Pitch(start), 15.0f);
-  EXPECT_NEAR(Yaw(start), 0, 1.0f);
-  EXPECT_LT(cr::Angle(start, cr::Headset::Instance().TrueHeadRotation()), 1.0f);
+  EXPECT_NEAR(Yaw(start), 0, kStartNoise);
+  EXPECT_LT(cr::Angle(start, cr::Headset::Instance().TrueHeadRotation()), kStartNoise);
 
   // Turned 45 degrees to the right over a second and held: the camera follows the fused
   // head, not the headset's own reading.
   TurnHead(45, 1);
   Frames(30);
   const cr::Quat turned = eyes->transform().rotation();
-  EXPECT_NEAR(Yaw(turned), 45, 1.5f);
+  EXPECT_NEAR(cr::DeltaAngle(Yaw(start), Yaw(turned)), 45, 1.0f);
   EXPECT_NEAR(Pitch(turned), Pitch(start), 1.0f);
   EXPECT_NEAR(Roll(turned), 0, 1.0f);  // the horizon stays level
   EXPECT_EQ(eyes->transform().localRotation(), imu->Rotation());
@@ -82,7 +85,7 @@ TEST_P(LevelView, AHeadTurnReadByTheSensorsTurnsTheLevelsCamera) {
   // And back to the left, past the start.
   TurnHead(-60, 1.5f);
   Frames(30);
-  EXPECT_NEAR(Yaw(eyes->transform().rotation()), -45, 1.5f);
+  EXPECT_NEAR(cr::DeltaAngle(Yaw(start), Yaw(eyes->transform().rotation())), -45, 1.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, LevelView,
