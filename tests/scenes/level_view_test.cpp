@@ -88,6 +88,28 @@ TEST_P(LevelView, AHeadTurnReadByTheSensorsTurnsTheLevelsCamera) {
   EXPECT_NEAR(cr::DeltaAngle(Yaw(start), Yaw(eyes->transform().rotation())), -45, 1.5f);
 }
 
+// A head turned before the level opens (--head-yaw) keeps its yaw and looks down as the
+// view was aimed.
+TEST(LevelViewStart, AHeadTurnedBeforeTheLevelKeepsItsYaw) {
+  cr::game::GameLogic::ResetClassWide();
+  cr::Headset::Instance().SetTrueHeadRotation(cr::Euler(0, 30, 0));
+  cr::MotionSensors::Instance().SetSeed(7);
+  {
+    cr::Engine engine;
+    RegisterAll(engine.scenes());
+    engine.LoadScene(kLevelSceneName);
+    for (int i = 0; i < 3; ++i) engine.RunFrame(kFrame);
+    const cr::Quat head = cr::Headset::Instance().TrueHeadRotation();
+    EXPECT_NEAR(Yaw(head), 30, 1e-3f);
+    EXPECT_GT(Pitch(head), 15.0f);
+    cr::Camera* eyes = cr::Camera::main();
+    ASSERT_NE(eyes, nullptr);
+    EXPECT_LT(cr::Angle(eyes->transform().rotation(), head), kStartNoise);
+  }
+  cr::game::GameLogic::ResetClassWide();
+  cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, LevelView,
                          ::testing::Values(kLevelSceneName, kCardboardLevelSceneName));
 
