@@ -1,7 +1,5 @@
 #include "scenes/level_view.h"
 
-#include <fmt/format.h>
-
 #include "orientation/imu_rotation.h"
 #include "orientation/imu_rotation_follower.h"
 #include "platform/core/log.h"
@@ -16,8 +14,7 @@ void FollowTheFusedHead(cr::Scene& scene, cr::Node& eyes) {
   const float pitch = cr::DeltaAngle(0, cr::EulerAngles(eyes.transform().rotation()).x);
   const float yaw = cr::Headset::YawDegrees(headset.TrueHeadRotation());
   headset.SetTrueHeadRotation(cr::Euler(pitch, yaw, 0));
-  cr::LogDebug(
-      fmt::format("Level view: the head starts at pitch {:.1f}, yaw {:.1f} degrees", pitch, yaw));
+  cr::LogDebug("Level view: the head starts at pitch {:.1f}, yaw {:.1f} degrees", pitch, yaw);
 
   // One service for the process: a level loaded after another scene with the service keeps
   // that one.
