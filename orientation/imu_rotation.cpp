@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/sensors/motion_sensor_feed.h"
 #include "platform/sensors/motion_sensors.h"
+#include "tracking/model/exceptions.h"
 #include "tracking/runtime/velkora.h"
 
 namespace cr {
@@ -56,14 +57,19 @@ Routine IMURotation::StartSteps() {
   co_await NextFrame();
   try {
     LoadBaseRotation();
+  } catch (const velkora::ModuleNotInitializedException&) {
+    // No tracking runtime at all, as in the game without the depth sensor: there is nothing
+    // stored to read, and the view still starts from gravity and the compass.
+    Log("IMURotation: no tracking runtime, so no stored room base rotation; the room's "
+        "forward is the compass's");
   } catch (const std::exception& e) {
-    const std::string what = e.what();
-    LogError("IMURotation: no room base rotation loaded (" +
-             (what.empty() ? std::string("tracking runtime not initialised") : what) +
+    LogError(std::string("IMURotation: no room base rotation loaded (") + e.what() +
              "); the view turns from where it started");
     co_return;
   }
   InitRotation();
+  // Followers read the result after this frame's updates, so it shows in this very frame.
+  finalRotation = baseRotation * rotation;
   Log(fmt::format("Room forward: base yaw {:.1f} degrees",
                   DeltaAngle(0, EulerAngles(baseRotation).y)));
 }
@@ -153,10 +159,9 @@ void IMURotation::CorrectHeading(float dt) {
   if (a > magneticCorrectionMinAngleOn) correctionOn = true;
   if (a < magneticCorretcionMaxAngleOff) correctionOn = false;
   gyroRateUnbiased = MotionSensors::Instance().RotationRateUnbiased();
-  if (correctionOn &&
-      glm::length(gyroRateUnbiased) > magneticCorrectionMinAngularVelocity * kDeg2Rad) {
-    rotation = Slerp(rotation, target, dt * slerpRotationsCoeff);
-  }
+  if (glm::length(gyroRateUnbiased) <= magneticCorrectionMinAngularVelocity * kDeg2Rad) return;
+  const float coeff = correctionOn ? slerpRotationsCoeff : magneticDriftCoeff;
+  rotation = Slerp(rotation, target, Clamp01(dt * coeff));
 }
 
 }  // namespace cr

@@ -7,16 +7,20 @@
 //
 // Each frame the gyroscope turns the rotation; gravity pulls its pitch and roll towards the
 // measured down at slerpRotationsCoeff per second; the compass pulls it towards the
-// gravity-and-compass reference, but only once it deviates by more than
-// magneticCorrectionMinAngleOn degrees (until it is back within
-// magneticCorretcionMaxAngleOff) and only while the head turns faster than
-// magneticCorrectionMinAngularVelocity, where the pull is not seen.
+// gravity-and-compass reference, only while the head turns faster than
+// magneticCorrectionMinAngularVelocity, where the pull is not seen. Once the rotation
+// deviates by more than magneticCorrectionMinAngleOn degrees the pull is strong
+// (slerpRotationsCoeff per second) until it is back within magneticCorretcionMaxAngleOff;
+// below that switch it is slow (magneticDriftCoeff per second), so that the gyroscope's
+// leftover bias and a noisy first reading never build up a yaw error that the strong pull
+// would only catch at its switch. A coefficient of 0 leaves small deviations alone.
 //
 // Start runs in two steps: it registers the singleton (a later copy removes itself), keeps
 // the screen awake and switches the compass and the gyroscope on; one frame later it loads
-// the base rotation and sets the rotation from gravity and the compass alone. A failure of
-// the load (the tracking runtime not initialised, a stored value that does not decode) ends
-// the start there; the fusion goes on from what it has integrated.
+// the base rotation and sets the rotation from gravity and the compass alone. Without any
+// tracking runtime (the game without the depth sensor) nothing is stored, and the start
+// goes on to set the rotation. A failed load (a read that fails, a stored value that does
+// not decode) ends the start there; the fusion goes on from what it has integrated.
 
 #include <string>
 
@@ -46,6 +50,7 @@ class IMURotation : public Behaviour {
   float magneticCorrectionMinAngleOn = 20.0f;          // degrees
   float magneticCorretcionMaxAngleOff = 3.0f;          // degrees
   float magneticCorrectionMinAngularVelocity = 10.0f;  // degrees per second
+  float magneticDriftCoeff = 0.15f;                    // 1/s, below the switch
 
   // The one in the loaded scenes, or a new one on a node "IMURotation"; kept across scenes.
   static IMURotation& Instance();

@@ -21,6 +21,7 @@
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
+#include "scenes/level_view.h"
 #include "scenes/scene_order.h"
 #include "shell/audio_manager.h"
 #include "shell/translate_manager.h"
@@ -311,6 +312,7 @@ void BuildViewAndLanguage(cr::Scene& scene) {
   camera.farClipPlane = 50;
   camera.backgroundColor = Color(0.55f, 0.75f, 0.95f);
   eyes.AddComponent<cr::AudioListener>();
+  FollowTheFusedHead(scene, eyes);
 
   Node& sun = scene.CreateNode("Sun");
   sun.transform().SetRotation(cr::Euler(50, -30, 0));

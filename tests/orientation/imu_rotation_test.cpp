@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orientation/base_rotation_text.h"
+#include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/sensors/motion_sensor_feed.h"
@@ -98,6 +99,40 @@ TEST_F(IMURotationTest, CompassPullsTheYawBackOnlyWhileTheHeadTurns) {
   EXPECT_FALSE(imu.correctionOn);
 }
 
+// Below the switch the compass still pulls, slowly and only while the head turns, so a
+// deviation of a few degrees (a gyro bias, a noisy first reading) does not stay for good.
+// The strong pull would leave about 4.3 degrees after the first second of turning.
+TEST_F(IMURotationTest, DeviationBelowTheSwitchShrinksSlowlyWhileTheHeadTurns) {
+  struct Case {
+    float driftCoeff;
+    float afterOneSecondAtLeast;
+    float afterTenSecondsAtMost;
+  };
+  for (Case c : {Case{0.15f, 5.5f, 2.5f}, Case{0.0f, 7.8f, 8.2f}}) {
+    Headset::Instance().SetTrueHeadRotation(kIdentity);
+    Engine local;
+    MotionSensorFeed::Of(local);
+    IMURotation& imu = local.CreateNode("IMURotation").AddComponent<IMURotation>();
+    imu.magneticDriftCoeff = c.driftCoeff;
+    for (int i = 0; i < 2; ++i) local.RunFrame(kFrame);
+    imu.rotation = Truth() * Euler(0, 8, 0);
+    for (int i = 0; i < 120; ++i) local.RunFrame(kFrame);  // still: nothing pulls
+    EXPECT_NEAR(Angle(imu.rotation, Truth()), 8, 0.05f) << c.driftCoeff;
+    auto turn = [&](float seconds) {
+      for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
+        Headset& h = Headset::Instance();
+        h.SetTrueHeadRotation(Euler(0, 40 * static_cast<float>(kFrame), 0) * h.TrueHeadRotation());
+        local.RunFrame(kFrame);
+        EXPECT_FALSE(imu.correctionOn);
+      }
+    };
+    turn(1);
+    EXPECT_GT(Angle(imu.rotation, Truth()), c.afterOneSecondAtLeast) << c.driftCoeff;
+    turn(9);
+    EXPECT_LT(Angle(imu.rotation, Truth()), c.afterTenSecondsAtMost) << c.driftCoeff;
+  }
+}
+
 TEST_F(IMURotationTest, BaseRotationRoundTripKeepsOnlyTheYaw) {
   velkora::testing::ScriptedEngine scripted;
   velkora::Velkora::Init("", velkora::Velkora::RELEASE);
@@ -147,16 +182,10 @@ TEST_F(IMURotationTest, EmptyStoredValueLeavesTheBaseRotation) {
 
 TEST_F(IMURotationTest, FailedLoadEndsTheStartButTheFusionGoesOn) {
   velkora::testing::ScriptedEngine scripted;
-  struct Case {
-    bool initialised;
-    const char* stored;
-  };
-  for (Case c : {Case{false, ""}, Case{true, "not a rotation"}, Case{true, "AAAA"}}) {
+  for (const char* stored : {"not a rotation", "AAAA"}) {
     velkora::Velkora::Reset();
-    if (c.initialised) {
-      velkora::Velkora::Init("", velkora::Velkora::RELEASE);
-      velkora::Velkora::SetConfigValue(IMURotation::ROOM_BASE_ROTATION, c.stored);
-    }
+    velkora::Velkora::Init("", velkora::Velkora::RELEASE);
+    velkora::Velkora::SetConfigValue(IMURotation::ROOM_BASE_ROTATION, stored);
     Headset::Instance().SetTrueHeadRotation(Euler(0, 60, 0));
     Engine local;
     MotionSensorFeed::Of(local);
@@ -164,11 +193,27 @@ TEST_F(IMURotationTest, FailedLoadEndsTheStartButTheFusionGoesOn) {
     IMURotation& imu = local.CreateNode("IMURotation").AddComponent<IMURotation>();
     for (int i = 0; i < 3; ++i) local.RunFrame(kFrame);
     // No initial rotation from gravity and the compass: still at the start's identity.
-    EXPECT_LT(Angle(imu.rotation, kIdentity), 0.05f) << c.stored;
+    EXPECT_LT(Angle(imu.rotation, kIdentity), 0.05f) << stored;
     Headset::Instance().SetTrueHeadRotation(Euler(0, 80, 0));
     local.RunFrame(kFrame);
     EXPECT_NEAR(Yaw(imu.rotation), 20, 1.0f) << "the gyroscope still turns it";
   }
+}
+
+// The game without the depth sensor has no tracking runtime: nothing is stored, which is no
+// failure, and the rotation still starts where gravity and the compass put the head.
+TEST_F(IMURotationTest, WithoutATrackingRuntimeTheStartStillSetsTheRotationFromTheSensors) {
+  LogCapture log;
+  const Quat head = Euler(20, 60, 0);
+  Headset::Instance().SetTrueHeadRotation(head);
+  IMURotation& imu = Make();
+  Frames(2);  // the frame of the start's second step already reads the result
+  EXPECT_LT(Angle(imu.Rotation(), head), 0.05f);
+  EXPECT_EQ(imu.baseRotation, kIdentity);
+  EXPECT_TRUE(log.Contains(
+      "IMURotation: no tracking runtime, so no stored room base rotation; the room's forward is "
+      "the compass's"));
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
 TEST_F(IMURotationTest, OneServiceForTheProcess) {
