@@ -14,9 +14,11 @@ class IMURotationFollower : public Behaviour {
 
   void Start() override;
   void LateUpdate() override;
+  void OnDestroy() override;
 
  private:
   Ref<IMURotation> imuRotation_;
+  bool holdsCamera_ = false;
 };
 
 }  // namespace cr

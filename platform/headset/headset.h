@@ -48,6 +48,15 @@ class Headset {
   float RecenterYawDegrees() const { return recenterYawDegrees_; }
   Event<> onRecentered;
 
+  // Held (counted) while a fused head estimate turns the main camera. The desktop window
+  // then only turns the true head and leaves the camera to the estimate, and its mouse look
+  // starts from the true head rather than from the camera.
+  void HoldCameraForFusedHead() { ++fusedCameraHolds_; }
+  void ReleaseCameraForFusedHead() {
+    if (fusedCameraHolds_ > 0) --fusedCameraHolds_;
+  }
+  bool CameraFollowsFusedHead() const { return fusedCameraHolds_ > 0; }
+
   // Sets a level; a value outside [kMinLevel, kMaxLevel] is clamped with a warning.
   void SetCpuLevel(int level);
   void SetGpuLevel(int level);
@@ -72,6 +81,7 @@ class Headset {
   int cpuLevel_ = kDefaultLevel;
   int gpuLevel_ = kDefaultLevel;
   uint32_t controllers_ = 0;
+  int fusedCameraHolds_ = 0;
 };
 
 }  // namespace cr

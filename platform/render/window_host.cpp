@@ -42,7 +42,7 @@ class WindowRenderSystem : public EngineSystem {
 
   void FrameBegin(Engine& engine) override {
     // A turned head moves the main camera, as head tracking does on a headset.
-    if (!state_->headTurned) return;
+    if (!state_->headTurned || Headset::Instance().CameraFollowsFusedHead()) return;
     if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine) {
       cam->transform().SetLocalRotation(Headset::Instance().HeadRotation());
     }
@@ -197,8 +197,11 @@ void WindowHost::TurnHead(Engine& engine, float dx, float dy) {
   if (!look_.started()) {
     // The true head rotation under which the headset reports the camera's present
     // orientation (the headset takes the recenter yaw off); without a camera, the head's.
+    // A camera that follows a fused head estimate shows the head through the room's base
+    // rotation; the true head is where the look goes on from.
     Quat head = headset.TrueHeadRotation();
-    if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine) {
+    Camera* cam = headset.CameraFollowsFusedHead() ? nullptr : Camera::main();
+    if (cam && &cam->engine() == &engine) {
       head = AngleAxis(headset.RecenterYawDegrees(), kUp) * cam->transform().localRotation();
     }
     look_.StartFrom(head);

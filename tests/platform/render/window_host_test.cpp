@@ -176,6 +176,55 @@ TEST_F(WindowRun, MouseLookStartsFromTheCamerasAuthoredAngle) {
   Headset::Instance().SetTrueHeadRotation(Quat(1, 0, 0, 0));
 }
 
+// Stands for a fused head estimate: puts a fixed view on the camera after the updates, and
+// records what the camera showed during them.
+class FusedView : public Behaviour {
+  CR_TYPE_NAME(FusedView)
+ public:
+  Quat view = Euler(10, -30, 0);
+  Quat seenInUpdate{1, 0, 0, 0};
+  void Start() override { Headset::Instance().HoldCameraForFusedHead(); }
+  void Update() override { seenInUpdate = node().transform().rotation(); }
+  void LateUpdate() override { node().transform().SetRotation(view); }
+  void OnDestroy() override { Headset::Instance().ReleaseCameraForFusedHead(); }
+};
+
+// While a fused estimate drives the camera, a drag turns only the true head, from where the
+// head was (not from the camera's view, which holds the room's base rotation), and the
+// behaviours never see the raw head on the camera.
+TEST_F(WindowRun, ACameraFollowingTheFusedHeadIsLeftToItAndTheLookGoesOnFromTheTrueHead) {
+  Open({});
+  FusedView* fused = nullptr;
+  engine_->scenes().Add("fused", [&](Scene& scene) {
+    Node& eyes = scene.CreateNode("Main Camera");
+    eyes.SetTag(Camera::kMainCameraTag);
+    eyes.AddComponent<Camera>();
+    fused = &eyes.AddComponent<FusedView>();
+  });
+  engine_->LoadScene("fused");
+  Headset::Instance().SetTrueHeadRotation(Euler(20, 0, 0));
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(fused);
+
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.state = SDL_BUTTON_RMASK;
+  move.motion.xrel = 50;  // 10 degrees to the right
+  SDL_PushEvent(&move);
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  EXPECT_LT(Angle(Headset::Instance().TrueHeadRotation(), Euler(20, 10, 0)), 0.01f);
+  EXPECT_LT(Angle(fused->seenInUpdate, fused->view), 0.01f);
+  EXPECT_TRUE(Headset::Instance().CameraFollowsFusedHead());
+  engine_->LoadScene("fused");  // the old estimate lets go, the new one holds
+  ASSERT_TRUE(Frame());
+  EXPECT_TRUE(Headset::Instance().CameraFollowsFusedHead());
+  engine_.reset();
+  EXPECT_FALSE(Headset::Instance().CameraFollowsFusedHead());
+  Headset::Instance().SetTrueHeadRotation(Quat(1, 0, 0, 0));
+}
+
 TEST_F(WindowRun, ProgramOptionsReachTheWindow) {
   AppHooks hooks;
   render::InstallAppHooks(hooks);
