@@ -13,11 +13,11 @@ class BridgeDrop : public Behaviour {
  public:
   static constexpr float kOpenTime = 0.5f;
 
-  bool Drop = false;          // drop requested (gaze dwell, hand)
+  bool Drop = false;  // drop requested (gaze dwell, hand)
   float droptime = kOpenTime;
-  float cooldown = 0;         // scene value: the cool-down, moved to cooldownReset at start
+  float cooldown = 0;  // scene value: the cool-down, moved to cooldownReset at start
   float cooldownReset = 0;
-  Ref<Node> anim;             // own node by default ("BridgeDrop")
+  Ref<Node> anim;  // own node by default ("BridgeDrop")
   bool animPlayed = false;
 
   // Open: enemies on the bridge fall.

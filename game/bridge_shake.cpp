@@ -5,7 +5,9 @@
 
 namespace cr::game {
 
-void BridgeE::Awake() { RegisterMessage("KysTime", [this] { KysTime(); }); }
+void BridgeE::Awake() {
+  RegisterMessage("KysTime", [this] { KysTime(); });
+}
 
 void BridgeE::KysTime() {
   kys = true;

@@ -8,7 +8,9 @@ namespace cr::game {
 
 // ---------------------------------------------------------------- Kraby
 
-void Kraby::Awake() { RegisterMessage("KysTime", [this] { KysTime(); }); }
+void Kraby::Awake() {
+  RegisterMessage("KysTime", [this] { KysTime(); });
+}
 
 void Kraby::KysTime() {
   kys = true;

@@ -24,7 +24,7 @@ class Kraby : public Behaviour {
   Ref<Node> anim;    // own node by default
   float cooldown = 0;
   float OuttTime = 0;
-  Template z;        // a floating letter with SleepZ
+  Template z;  // a floating letter with SleepZ
   float zTimer = 0;
 
   // Animation event at the killing frame of "kys".

@@ -25,13 +25,13 @@ class rock : public Behaviour {
   bool Hitted = false;
   bool touch = false;
   bool fall = false;
-  bool kill = false;      // the killing frame was reached: enemies under the rock are crushed
-  bool somebody = true;   // an enemy is in the fall zone
+  bool kill = false;     // the killing frame was reached: enemies under the rock are crushed
+  bool somebody = true;  // an enemy is in the fall zone
   float OuttTime = 0;
   float cooldown = 0;
-  Template Effects;       // dust
-  Ref<Node> Plane;        // the rock's visible part at rest (a skinned mesh at or below it)
-  Ref<Node> anim;         // own node by default
+  Template Effects;  // dust
+  Ref<Node> Plane;   // the rock's visible part at rest (a skinned mesh at or below it)
+  Ref<Node> anim;    // own node by default
   Vec3 zoneCentre = kZoneCentre;
   Vec3 zoneHalfExtents = kZoneHalfExtents;
 

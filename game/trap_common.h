@@ -51,7 +51,7 @@ class TrapTally {
   void Fired();
   void Killed();
   int firings() const { return firings_; }
-  int kills() const { return kills_; }                // over the whole run
+  int kills() const { return kills_; }  // over the whole run
   int killsSinceFired() const { return sinceFired_; }
 
  private:

@@ -74,7 +74,8 @@ void KornRoot::EndKornRoot() {
 }
 
 void KornRoot::Update() {
-  if (startDestroy) transform().Translate(Vec3(0, -kSinkSpeed * Time::deltaTime(), 0), Space::World);
+  if (startDestroy)
+    transform().Translate(Vec3(0, -kSinkSpeed * Time::deltaTime(), 0), Space::World);
 }
 
 void KornRoot::OnTriggerStay(ColliderBase& other) {
