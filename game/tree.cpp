@@ -68,6 +68,9 @@ void KornRoot::EndKornRoot() {
       if (alive && raiser) raiser->RootKilled();
     }
   }
+  // A root that ends empty-handed must not take an enemy while it sinks: that enemy would be
+  // removed with the root without ever being counted out.
+  gotIt = true;
   if (startDestroy) return;
   startDestroy = true;
   Destroy(node(), kRemoveAfterEnd);

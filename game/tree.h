@@ -39,8 +39,8 @@ class DerevoActivate : public Behaviour {
 
 // A root: it rises under a seized enemy and, from the frame its animation marks
 // ("GrabKornRoot"), takes the first enemy in its reach: the enemy stops walking and is
-// carried by `bone`. At the end ("EndKornRoot") the enemy dies, and the root sinks into
-// the ground and is removed 3 s later.
+// carried by `bone`. At the end ("EndKornRoot") the enemy dies, the root takes nothing
+// more, sinks into the ground and is removed 3 s later.
 class KornRoot : public Behaviour {
   CR_TYPE_NAME(KornRoot)
  public:

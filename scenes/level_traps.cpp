@@ -77,10 +77,10 @@ Template SleepLetter() {
           }};
 }
 
-// A root that rises around an enemy, grabs it at 0.25 s, lifts it and ends it at 1.1 s.
+// A root that rises around an enemy, grabs it at 0.12 s, lifts it and ends it at 1.1 s.
 Template Root() {
   return {"KornRoot", [](Node& r) {
-            AddBoxCollider(r, {0.22f, 0.3f, 0.22f}, true, {0, 0.15f, 0});
+            AddBoxCollider(r, {0.32f, 0.3f, 0.32f}, true, {0, 0.15f, 0});
             Node& bone = r.CreateChild("bone");
             Node& vine = r.CreateChild("Vine");
             for (float x : {-0.05f, 0.05f}) {
@@ -89,7 +89,7 @@ Template Root() {
             AddController(r, "Grab",
                           {{.name = "Grab",
                             .length = 1.2f,
-                            .events = {{0.25f, "GrabKornRoot"}, {1.1f, "EndKornRoot"}},
+                            .events = {{0.12f, "GrabKornRoot"}, {1.1f, "EndKornRoot"}},
                             .poses = {{.path = "bone", .offset = {0, 0.06f, 0}},
                                       {.path = "Vine", .scale = {1, 5, 1}}}}});
             r.AddComponent<cr::game::KornRoot>().bone = &bone;
@@ -142,7 +142,7 @@ void BuildShakingBridge(Node& world, Vec3 a, Vec3 b) {
                  {.name = "HardShake",
                   .length = 1.5f,
                   .next = "Idle",
-                  .events = {{0.7f, "KysTime"}},
+                  .events = {{0.5f, "KysTime"}},
                   .poses = {{.path = "Deck", .euler = {0, 0, -25}, .offset = {0, 0.03f, 0}}}},
                  {.name = "easyShake",
                   .length = 0.6f,
@@ -160,7 +160,7 @@ void BuildCrab(Node& world, Vec3 at, Vec3 beside) {
   for (float x : {-0.09f, 0.09f}) {
     AddBoxMesh(body, {0.05f, 0.03f, 0.03f}, Color(0.95f, 0.4f, 0.25f), {x, 0.04f, -0.06f});
   }
-  AddRoadTrigger(crab, 0.36f);
+  AddRoadTrigger(crab, 0.5f);
   AddController(crab, "Idle",
                 {{.name = "Idle",
                   .length = 2,
@@ -169,7 +169,7 @@ void BuildCrab(Node& world, Vec3 at, Vec3 beside) {
                  {.name = "kys",
                   .length = 1.0f,
                   .next = "Idle",
-                  .events = {{0.5f, "KysTime"}},
+                  .events = {{0.35f, "KysTime"}},
                   .poses = {{.path = "Body", .offset = -beside * 0.2f + Vec3(0, 0.05f, 0)}}},
                  {.name = "bonk",
                   .length = 0.4f,
@@ -188,7 +188,7 @@ void BuildRock(Node& world, Vec3 at, Vec3 beside) {
   const Vec3 rest = beside * 0.36f + Vec3(0, 0.38f, 0);
   plane.transform().SetLocalPosition(rest);
   AddSkinnedBox(plane, Vec3(0.18f), kStone);
-  AddRoadTrigger(rock, 0.36f);
+  AddRoadTrigger(rock, 0.5f);
   AddController(rock, "Idle",
                 {{.name = "Idle", .length = 1, .loop = true},
                  {.name = "touch",
@@ -196,8 +196,8 @@ void BuildRock(Node& world, Vec3 at, Vec3 beside) {
                   .next = "Idle",
                   .poses = {{.path = "Plane", .euler = {0, 0, 12}}}},
                  {.name = "fall",
-                  .length = 0.5f,
-                  .events = {{0.45f, "onTheFloor"}, {0.46f, "FallKill"}},
+                  .length = 0.45f,
+                  .events = {{0.38f, "onTheFloor"}, {0.4f, "FallKill"}},
                   .poses = {{.path = "Plane", .offset = Vec3(0, 0.09f, 0) - rest}}}});
   auto& trap = rock.AddComponent<cr::game::rock>();
   trap.Effects = Dust();
