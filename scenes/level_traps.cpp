@@ -97,11 +97,15 @@ Template Root() {
 }
 
 Template Dust() {
+  // The cloud is a child: the animation holds the poses of what it moves relative to their
+  // rest in the template, and the template's root is placed only when it is copied.
   return {"Dust", [](Node& r) {
-            AddSphereMesh(r, 0.2f, Color(0.75f, 0.7f, 0.6f, 0.7f));
-            AddController(
-                r, "Puff",
-                {{.name = "Puff", .length = 1.2f, .poses = {{.scale = {2.5f, 1, 2.5f}}}}});
+            Node& cloud = r.CreateChild("Cloud");
+            AddSphereMesh(cloud, 0.2f, Color(0.75f, 0.7f, 0.6f, 0.7f));
+            AddController(r, "Puff",
+                          {{.name = "Puff",
+                            .length = 1.2f,
+                            .poses = {{.path = "Cloud", .scale = {2.5f, 1, 2.5f}}}}});
             cr::Destroy(r, 1.2f);
           }};
 }
