@@ -249,7 +249,10 @@ void BuildRoadMarker(Node& world, Vec3 a, Vec3 b) {
   auto& show = marker.AddComponent<cr::game::RoadShow>();
   show.MeshRendererObj = &marker;
   show.timeToShow = kRoadShowTime;
-  show.showRoad = true;  // shows the way at the start
+  // Shows the way at the start: set as the marker keeps them while it waits.
+  show.timeToShowReset = show.timeToShow;
+  show.timeToWink = show.winkTime;
+  show.showRoad = true;
 }
 
 void BuildWindmill(Node& world, Vec3 at) {
