@@ -69,7 +69,7 @@ void FlowingWater(Node& world, const std::string& name, Vec3 at) {
 Template SleepLetter() {
   return {"SleepZ", [](Node& r) {
             Node& letter = r.CreateChild("Letter");
-            AddText(letter, "Z", 4, Color(0.9f, 0.9f, 1.0f));
+            AddText(letter, "Z", 8, Color(0.9f, 0.9f, 1.0f));
             letter.transform().SetLocalRotation(cr::Euler(0, 180, 0));  // read from the player
             auto& z = r.AddComponent<cr::game::SleepZ>();
             z.x = 0.03f;
