@@ -21,8 +21,10 @@
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
+#include "scenes/level_traps.h"
 #include "scenes/level_view.h"
 #include "scenes/scene_order.h"
+#include "scenes/trap_key_driver.h"
 #include "shell/audio_manager.h"
 #include "shell/translate_manager.h"
 
@@ -43,8 +45,6 @@ const Quat kFacingPlayer = cr::Euler(0, 180, 0);  // toward -Z
 const Color kGrass(0.35f, 0.6f, 0.3f);
 const Color kSoil(0.55f, 0.45f, 0.3f);
 const Color kRoad(0.75f, 0.65f, 0.45f);
-const Color kWater(0.2f, 0.45f, 0.85f);
-const Color kWood(0.5f, 0.35f, 0.2f);
 const Color kStone(0.55f, 0.55f, 0.58f);
 
 Vec3 OnTable(float x, float z, float lift = 0) { return {x, kTable + lift, z}; }
@@ -102,42 +102,6 @@ void BuildRoad(Node& world) {
     AddBoxCollider(piece, size, false, {0, -0.005f, 0});
     AddWalkable(piece, size);
   }
-}
-
-// Water under the two bridges, and the traps' places along the road.
-void BuildTrapPlaces(Node& world) {
-  const Vec3 drop = (kRoadPoints[1] + kRoadPoints[2]) * 0.5f;
-  Node& water1 = Child(world, "Water1", drop + Vec3(0, 0.002f, 0));
-  AddBoxMesh(water1, {1.6f, 0.004f, 0.5f}, kWater);
-  Node& bridgeDrop = Child(world, "BridgeDropp", drop + Vec3(0, 0.01f, 0), "ObjForTouch");
-  AddBoxMesh(bridgeDrop, {0.4f, 0.02f, 0.55f}, kWood);
-  AddBoxCollider(bridgeDrop, {0.4f, 0.15f, 0.55f}, true, {0, 0.07f, 0});
-
-  const Vec3 shake = (kRoadPoints[3] + kRoadPoints[4]) * 0.5f;
-  Node& water2 = Child(world, "Water2", shake + Vec3(0, 0.002f, 0));
-  AddBoxMesh(water2, {1.6f, 0.004f, 0.5f}, kWater);
-  Node& bridge = Child(world, "Bridge", shake + Vec3(0, 0.01f, 0), "ObjForTouch");
-  AddBoxMesh(bridge, {0.4f, 0.02f, 0.55f}, kWood);
-  AddBoxCollider(bridge, {0.4f, 0.15f, 0.55f}, true, {0, 0.07f, 0});
-
-  const Vec3 treeAt = (kRoadPoints[2] + kRoadPoints[3]) * 0.5f + Vec3(-0.35f, 0, 0.3f);
-  Node& tree = Child(world, "Tree", treeAt);
-  AddBoxMesh(tree, {0.08f, 0.5f, 0.08f}, kWood, {0, 0.25f, 0});
-  AddSphereMesh(tree, 0.4f, Color(0.2f, 0.5f, 0.2f), {0, 0.55f, 0});
-  Node& treeTrigger = Child(tree, "TreeCapsEv", treeAt + Vec3(0, 0.3f, 0), "ObjForTouch");
-  AddBoxCollider(treeTrigger, {0.6f, 0.6f, 0.6f}, true);
-
-  Node& crab = Child(world, "Kraby1", OnTable(0.35f, 2.2f), "ObjForTouch");
-  AddBoxMesh(crab, {0.14f, 0.06f, 0.1f}, Color(0.9f, 0.3f, 0.2f), {0, 0.03f, 0});
-  AddBoxCollider(crab, {0.3f, 0.15f, 0.3f}, true, {0, 0.07f, 0});
-
-  // The rock above the road's last bend; its fall zone (a fixed world box) covers the road
-  // from the shaking bridge to the castle.
-  Node& rock = Child(world, "rock", OnTable(-0.45f, 2.3f, 0.35f), "ObjForTouch");
-  AddSphereMesh(rock, 0.25f, kStone);
-  AddBoxCollider(rock, {0.3f, 0.3f, 0.3f}, true);
-  Node& cliff = Child(world, "Cliff", OnTable(-0.6f, 2.3f));
-  AddBoxMesh(cliff, {0.3f, 0.3f, 0.4f}, kStone, {0, 0.15f, 0});
 }
 
 void BuildCastle(Node& world) {
@@ -342,7 +306,7 @@ void BuildLevel(cr::Scene& scene) {
 
   BuildTable(world);
   BuildRoad(world);
-  BuildTrapPlaces(world);
+  BuildTraps(world, kRoadPoints, kTable);
   BuildCastle(world);
   const Spawners spawners = BuildSpawners(game, world, t);
   composer.peshera = spawners.cave;
@@ -368,6 +332,7 @@ void BuildLevel(cr::Scene& scene) {
   if (dev.dev) {
     Node& driver = scene.CreateNode("WaveButtonDriver");
     driver.AddComponent<WaveButtonDriver>().autoWave = dev.autoWave;
+    scene.CreateNode("TrapKeyDriver").AddComponent<TrapKeyDriver>();
   }
 }
 

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "game/bridge_drop.h"
+#include "game/bridge_shake.h"
 #include "game/castle.h"
+#include "game/crab.h"
 #include "game/game_logic.h"
 #include "game/ground_enemies.h"
 #include "game/portal.h"
+#include "game/rock.h"
 #include "game/spawners.h"
+#include "game/tree.h"
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
@@ -16,6 +21,7 @@
 #include "scenes/dev_driver.h"
 #include "scenes/level_templates.h"
 #include "scenes/register.h"
+#include "scenes/trap_key_driver.h"
 #include "shell/audio_manager.h"
 #include "shell/menu_button.h"
 
@@ -99,13 +105,34 @@ TEST_F(Level, TheRocksFallZoneCoversAStretchOfTheRoad) {
   EXPECT_GE(inside, 2);
 }
 
+TEST_F(Level, TheRockStandsInItsOwnFallZoneAndEveryTrapHasItsBehaviour) {
+  auto* rock = Named("rock").GetComponent<cr::game::rock>();
+  ASSERT_NE(rock, nullptr);
+  const cr::Vec3 d = Named("rock").transform().position() - rock->zoneCentre;
+  const cr::Vec3 half = rock->zoneHalfExtents;
+  EXPECT_TRUE(std::abs(d.x) <= half.x && std::abs(d.y) <= half.y && std::abs(d.z) <= half.z);
+  EXPECT_EQ(rock->zoneCentre, cr::game::rock::kZoneCentre);  // the level keeps the default
+  EXPECT_NE(Named("BridgeDropp").GetComponent<cr::game::BridgeDrop>(), nullptr);
+  EXPECT_NE(Named("Bridge").GetComponent<cr::game::BridgeE>(), nullptr);
+  EXPECT_NE(Named("Kraby1").GetComponent<cr::game::Kraby>(), nullptr);
+  EXPECT_NE(Named("TreeCapsEv").GetComponent<cr::game::DerevoActivate>(), nullptr);
+  for (const char* name : {"BridgeDropp", "Bridge", "Kraby1", "rock", "TreeCapsEv"}) {
+    EXPECT_TRUE(Named(name).CompareTag("ObjForTouch")) << name;
+    auto* trigger = Named(name).GetComponent<cr::ColliderBox>();
+    ASSERT_NE(trigger, nullptr) << name;
+    EXPECT_TRUE(trigger->isTrigger) << name;
+  }
+}
+
 TEST_F(Level, TheDevelopmentDriverComesOnlyWithDev) {
   EXPECT_EQ(engine_.FindObjectOfType<WaveButtonDriver>(), nullptr);
+  EXPECT_EQ(engine_.FindObjectOfType<TrapKeyDriver>(), nullptr);
   CurrentDevOptions() = {.dev = true, .autoWave = false};
   engine_.LoadScene("level");
   engine_.RunFrame(0.02);
   auto* driver = engine_.FindObjectOfType<WaveButtonDriver>();
   ASSERT_NE(driver, nullptr);
+  EXPECT_NE(engine_.FindObjectOfType<TrapKeyDriver>(), nullptr);
   auto* game = cr::game::GameLogic::instance.Get();
   ASSERT_NE(game, nullptr);
   const float level = game->level;
