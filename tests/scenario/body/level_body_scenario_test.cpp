@@ -1,0 +1,220 @@
+// The player's body in the sensor-mode level, headless on the simulated tracking engine
+// with the program's defaults (frame time, simulated person and sensor): the person walks
+// in and calibrates by itself, then a motion script in scene coordinates steps and reaches
+// for the wave button; the right hand node lands on it, the grip curls the fingers, and
+// every skeleton the tracking engine produces reaches the hand nodes in the same update.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/castle-reach/modules.h"
+#include "avatars/skeleton_avatar.h"
+#include "calibration/calibration_info.h"
+#include "calibration/t_pose_calibration.h"
+#include "calibration/t_pose_calibration_ui.h"
+#include "game/game_logic.h"
+#include "game/hand_pressure.h"
+#include "game/hand_speed.h"
+#include "platform/android/android.h"
+#include "platform/core/log.h"
+#include "platform/engine/app_hooks.h"
+#include "platform/engine/engine.h"
+#include "platform/localisation/language_manager.h"
+#include "scenes/body_link.h"
+#include "scenes/dev_driver.h"
+#include "scenes/level_player.h"
+#include "scenes/register.h"
+#include "services/current_user_tracker.h"
+#include "services/velkora_loader.h"
+#include "services/velkora_manager.h"
+#include "shell/game_version.h"
+#include "tracking/runtime/velkora.h"
+
+namespace scenes {
+namespace {
+
+using namespace cr;
+using velkora::JointType;
+
+constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
+// Within reach of the right hand after a step to the right and forward (the layout as it
+// stands puts the button 0.70 m from the right shoulder at the play spot; the arm reaches
+// 0.63 m).
+constexpr const char* kReachScript =
+    "step 0.5 0.2 0.15; reach 1 right JustButton; hold 1; grip right; hold";
+constexpr float kOnTarget = 0.02f;  // metres
+
+void ResetStatics() {
+  velkora::Velkora::Reset();
+  VelkoraManager::ResetForTests();
+  VelkoraLoader::ResetForTests();
+  CurrentUserTracker::ResetForTests();
+  TPoseCalibration::ResetForTests();
+  TPoseCalibrationUI::ResetForTests();
+  CalibrationInfo::ResetForTests();
+  GameVersion::ResetForTests();
+  game::GameLogic::ResetClassWide();
+  android::ResetSettings();
+  android::Java::StopAnswerThreads();
+  CurrentDevOptions() = {};
+}
+
+// `castle-reach --headless --scene level`: the program's modules and defaults.
+class LevelBody : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    configDir = std::filesystem::temp_directory_path() /
+                fmt::format("castle-reach-level-body-{}", ::getpid());
+    std::filesystem::remove_all(configDir);
+    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
+    ResetStatics();
+    LanguageManager::Instance().LoadLanguage("en");
+    app::InstallModules(hooks);
+    options.headless = true;
+    options.scene = "level";
+    engine = std::make_unique<Engine>(
+        EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
+    for (auto& created : hooks.engineCreated) created(*engine, options);
+    for (auto& add : hooks.registerScenes) add(engine->scenes());
+    VelkoraManager::onSkeletonTrackerUpdate += Delegate<void(
+        const std::shared_ptr<velkora::SkeletonData>&)>::FromCallable(this, [this](const auto&) {
+      ++delivered;
+    });
+    engine->LoadScene("level");
+    avatar = FindObjectOfType<SkeletonAvatar>();
+    rightHand = engine->Find(LevelPlayer::kRightHandName);
+    leftHand = engine->Find(LevelPlayer::kLeftHandName);
+  }
+  void TearDown() override {
+    VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(this);
+    for (auto& shutdown : hooks.shutdown) shutdown(*engine);
+    engine.reset();
+    ResetStatics();
+    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
+    std::filesystem::remove_all(configDir);
+  }
+
+  // One frame; then, for a frame in which the tracking engine delivered a skeleton, whether
+  // each tracked hand node stands where the figure places that skeleton's hand joint.
+  void Frame() {
+    const int before = delivered;
+    engine->RunFrame(kFrame);
+    ++frames;
+    if (delivered == before) return;
+    ++framesWithSkeleton;
+    const auto skeleton = CurrentUserTracker::CurrentSkeleton();
+    if (!skeleton) return;
+    for (auto [node, joint] : {std::pair{rightHand, JointType::RightHand},
+                               std::pair{leftHand, JointType::LeftHand}}) {
+      const velkora::Joint j = skeleton->GetJoint(joint);
+      if (j.confidence <= 0.5f || !node->activeSelf()) continue;
+      ++handChecks;
+      const float lag = Distance(node->transform().position(), avatar->PlaceJoint(j));
+      worstLag = std::max(worstLag, lag);
+    }
+  }
+  void Run(double seconds) {
+    for (double t = 0; t < seconds; t += kFrame) Frame();
+  }
+  // Until the figure is anchored by a calibration, at most `seconds`.
+  bool RunUntilCalibrated(double seconds) {
+    for (double t = 0; t < seconds; t += kFrame) {
+      Frame();
+      if (CalibrationInfo::Calibrated() && avatar->anchored()) return true;
+    }
+    return false;
+  }
+  void Script(const std::string& script) {
+    velkora::Velkora::SetConfigValue(
+        fmt::format("Simulator.Person.{}.Script", CurrentUserTracker::CurrentUser()), script);
+  }
+  Vec3 At(const char* name) {
+    Node* node = engine->Find(name);
+    EXPECT_NE(node, nullptr) << name;
+    return node ? node->transform().position() : Vec3(0);
+  }
+
+  std::filesystem::path configDir;
+  AppHooks hooks;
+  AppOptions options;
+  std::unique_ptr<Engine> engine;
+  SkeletonAvatar* avatar = nullptr;
+  Node* rightHand = nullptr;
+  Node* leftHand = nullptr;
+  int delivered = 0, frames = 0, framesWithSkeleton = 0, handChecks = 0;
+  float worstLag = 0;
+};
+
+TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFramesHands) {
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_NE(rightHand, nullptr);
+  ASSERT_NE(leftHand, nullptr);
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  EXPECT_TRUE(rightHand->activeSelf());
+  EXPECT_NE(CurrentUserTracker::CurrentUser(), 0);
+  auto* link = FindObjectOfType<SceneLink>();
+  ASSERT_NE(link, nullptr);
+  Run(0.5);  // standing after the T-pose
+  EXPECT_TRUE(link->published());
+
+  // The figure stands at the play spot: waist pinned at its height and depth.
+  const Vec3 waist = avatar->JointNode(JointType::Waist)->transform().position();
+  EXPECT_NEAR(waist.y, (LevelPlayer::kPlaySpot + LevelPlayer::kWaist).y, 0.01f);
+  EXPECT_NEAR(waist.z, (LevelPlayer::kPlaySpot + LevelPlayer::kWaist).z, 0.01f);
+
+  // How far each target lies from the nearer shoulder at the play spot.
+  const Vec3 shoulders[] = {avatar->JointNode(JointType::LeftShoulder)->transform().position(),
+                            avatar->JointNode(JointType::RightShoulder)->transform().position()};
+  for (const std::string& name : LevelTargetNames()) {
+    const Node* node = engine->Find(name);
+    if (node == nullptr) continue;
+    const Vec3 p = node->transform().position();
+    const float left = Distance(p, shoulders[0]), right = Distance(p, shoulders[1]);
+    std::cout << fmt::format("reach: {:<22} {:>5.2f} m from the {} shoulder\n", name,
+                             std::min(left, right), left < right ? "left" : "right");
+  }
+
+  auto* pressure = rightHand->GetComponent<game::HandPressure>();
+  ASSERT_NE(pressure, nullptr);
+  EXPECT_NEAR(pressure->pressure, 0.0f, 0.01f);  // an open hand reads 0
+  Node* finger = rightHand->FindChild("HandModel/Finger2");
+  ASSERT_NE(finger, nullptr);
+  const float open = finger->transform().localEulerAngles().z;
+
+  Script(kReachScript);
+  Run(0.5 + 1.0 + 0.3);
+  const Vec3 button = At("JustButton");
+  EXPECT_LT(Distance(rightHand->transform().position(), button), kOnTarget)
+      << "hand at " << rightHand->transform().position().x << ", "
+      << rightHand->transform().position().y << ", " << rightHand->transform().position().z;
+  // Held still on the button: the probes read (almost) nothing.
+  auto* speed = rightHand->GetComponent<game::HandSpeed>();
+  ASSERT_NE(speed, nullptr);
+  EXPECT_LT(speed->speed, 0.002f);
+
+  Run(1.0);  // the grip
+  EXPECT_LT(Distance(rightHand->transform().position(), button), kOnTarget);
+  EXPECT_NEAR(pressure->pressure, 1.0f, 0.01f);
+  EXPECT_EQ(pressure->hand.Pressure(), 100);
+  const float closed = finger->transform().localEulerAngles().z;
+  EXPECT_GT(std::abs(DeltaAngle(open, closed)), 80.0f);
+
+  // The sensor makes 30 frames a second, one in every other update; each skeleton was on
+  // both hand nodes in the update that brought it.
+  EXPECT_GE(framesWithSkeleton, frames / 2 - 2);
+  EXPECT_GT(handChecks, 2 * (framesWithSkeleton - 30));
+  EXPECT_LT(worstLag, 1e-5f);
+}
+
+}  // namespace
+}  // namespace scenes
