@@ -30,7 +30,10 @@
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "scenes/body_link.h"
+#include "scenes/desktop_body_play.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_player.h"
 #include "scenes/register.h"
@@ -84,12 +87,12 @@ class LevelBody : public ::testing::Test {
     options.scene = "level";
     engine = std::make_unique<Engine>(
         EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
+    engine->input().AddSource(input);
     for (auto& created : hooks.engineCreated) created(*engine, options);
     for (auto& add : hooks.registerScenes) add(engine->scenes());
-    VelkoraManager::onSkeletonTrackerUpdate += Delegate<void(
-        const std::shared_ptr<velkora::SkeletonData>&)>::FromCallable(this, [this](const auto&) {
-      ++delivered;
-    });
+    VelkoraManager::onSkeletonTrackerUpdate +=
+        Delegate<void(const std::shared_ptr<velkora::SkeletonData>&)>::FromCallable(
+            this, [this](const auto&) { ++delivered; });
     engine->LoadScene("level");
     avatar = FindObjectOfType<SkeletonAvatar>();
     rightHand = engine->Find(LevelPlayer::kRightHandName);
@@ -114,8 +117,8 @@ class LevelBody : public ::testing::Test {
     ++framesWithSkeleton;
     const auto skeleton = CurrentUserTracker::CurrentSkeleton();
     if (!skeleton) return;
-    for (auto [node, joint] : {std::pair{rightHand, JointType::RightHand},
-                               std::pair{leftHand, JointType::LeftHand}}) {
+    for (auto [node, joint] :
+         {std::pair{rightHand, JointType::RightHand}, std::pair{leftHand, JointType::LeftHand}}) {
       const velkora::Joint j = skeleton->GetJoint(joint);
       if (j.confidence <= 0.5f || !node->activeSelf()) continue;
       ++handChecks;
@@ -144,7 +147,18 @@ class LevelBody : public ::testing::Test {
     return node ? node->transform().position() : Vec3(0);
   }
 
+  // Whether the hand's trigger volume overlaps the named node's colliders.
+  static bool Touches(const Node& hand, const std::string& name) {
+    for (Collider* c : Physics::OverlapSphere(hand.transform().position(), 0.05f, kAllLayers,
+                                              QueryTriggers::Collide)) {
+      if (&c->node() != &hand && c->node().name() == name) return true;
+    }
+    return false;
+  }
+  int64_t NextFrame() const { return engine->clock().frameCount + 1; }
+
   std::filesystem::path configDir;
+  std::shared_ptr<ScriptedInput> input = std::make_shared<ScriptedInput>();
   AppHooks hooks;
   AppOptions options;
   std::unique_ptr<Engine> engine;
@@ -197,6 +211,7 @@ TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFram
   EXPECT_LT(Distance(rightHand->transform().position(), button), kOnTarget)
       << "hand at " << rightHand->transform().position().x << ", "
       << rightHand->transform().position().y << ", " << rightHand->transform().position().z;
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"));
   // Held still on the button: the probes read (almost) nothing.
   auto* speed = rightHand->GetComponent<game::HandSpeed>();
   ASSERT_NE(speed, nullptr);
@@ -213,6 +228,60 @@ TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFram
   // both hand nodes in the update that brought it.
   EXPECT_GE(framesWithSkeleton, frames / 2 - 2);
   EXPECT_GT(handChecks, 2 * (framesWithSkeleton - 30));
+  EXPECT_LT(worstLag, 1e-5f);
+}
+
+// The desktop player's mouse and keys, here without a window: the pointer over the wave
+// button, a step right and one forward, and the left button, drive the simulated person;
+// the right hand node comes to the button and closes, through the same chain.
+TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
+  auto* play = FindObjectOfType<DesktopBodyPlay>();
+  ASSERT_NE(play, nullptr);
+  play->onlyInWindow = false;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  EXPECT_FALSE(play->engaged());  // the script's own motion until the player moves
+
+  const Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  const Vec3 button = At("JustButton");
+  const Vec3 onScreen = camera->WorldToScreenPoint(button);
+  input->Pointer(Vec2(onScreen.x - 40, onScreen.y + 30), NextFrame());
+  input->Pointer(Vec2(onScreen), NextFrame() + 5);
+  Run(1.0);
+  EXPECT_TRUE(play->engaged());
+  // Out of reach from the play spot: the hand stops at the arm's length, short of it.
+  const Vec3 shoulder = avatar->JointNode(JointType::RightShoulder)->transform().position();
+  const Vec3 short_of_it = rightHand->transform().position();
+  EXPECT_NEAR(Distance(short_of_it, shoulder), 0.63f, 0.02f);
+  EXPECT_GT(Distance(short_of_it, button), 0.04f);
+
+  input->KeyPress(Key::D, NextFrame());
+  input->KeyPress(Key::W, NextFrame() + 10);
+  Run(1.5);
+  // The pointer's ray meets the button's volume on its near face: the hand's trigger is in
+  // the button's.
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"))
+      << "hand " << Distance(rightHand->transform().position(), button) << " m from the button";
+
+  auto* pressure = rightHand->GetComponent<game::HandPressure>();
+  input->Button(0, true, NextFrame());
+  Run(0.5);
+  EXPECT_NEAR(pressure->pressure, 1.0f, 0.01f);
+  input->Button(0, false, NextFrame());
+  Run(0.5);
+  EXPECT_NEAR(pressure->pressure, 0.0f, 0.01f);
+
+  // Tab hands the pointer to the left hand; the right one stays where it was.
+  const Vec3 rightStays = rightHand->transform().position();
+  input->KeyPress(Key::Tab, NextFrame());
+  input->Pointer(Vec2(camera->WorldToScreenPoint(At("GroundLeft"))), NextFrame() + 3);
+  Run(1.0);
+  EXPECT_EQ(play->activeHand, HandSide::Left);
+  EXPECT_LT(Distance(rightHand->transform().position(), rightStays), 0.01f);
+  EXPECT_LT(Distance(leftHand->transform().position(), At("GroundLeft")),
+            Distance(At("GroundLeft"),
+                     avatar->JointNode(JointType::LeftShoulder)->transform().position()));
   EXPECT_LT(worstLag, 1e-5f);
 }
 
