@@ -155,6 +155,22 @@ class LevelBody : public ::testing::Test {
     }
     return false;
   }
+  // The distance from a point to the nearest collider of the named node (-1: none within
+  // 20 m), found by halving the radius of a sphere around the point.
+  static float NearestVolume(Vec3 from, const std::string& name) {
+    auto touches = [&](float radius) {
+      for (Collider* c : Physics::OverlapSphere(from, radius, kAllLayers, QueryTriggers::Collide))
+        if (c->node().name() == name) return true;
+      return false;
+    };
+    float lo = 0, hi = 20;
+    if (!touches(hi)) return -1;
+    for (int i = 0; i < 24; ++i) {
+      const float mid = (lo + hi) / 2;
+      (touches(mid) ? hi : lo) = mid;
+    }
+    return hi;
+  }
   int64_t NextFrame() const { return engine->clock().frameCount + 1; }
 
   std::filesystem::path configDir;
@@ -186,16 +202,26 @@ TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFram
   EXPECT_NEAR(waist.y, (LevelPlayer::kPlaySpot + LevelPlayer::kWaist).y, 0.01f);
   EXPECT_NEAR(waist.z, (LevelPlayer::kPlaySpot + LevelPlayer::kWaist).z, 0.01f);
 
-  // How far each target lies from the nearer shoulder at the play spot.
+  // How far each target lies from the nearer shoulder at the play spot: its centre, and the
+  // nearest point of its volume where it has one.
   const Vec3 shoulders[] = {avatar->JointNode(JointType::LeftShoulder)->transform().position(),
                             avatar->JointNode(JointType::RightShoulder)->transform().position()};
+  std::cout << fmt::format(
+      "reach: shoulders at ({:.2f}, {:.2f}, {:.2f}) and ({:.2f}, {:.2f}, "
+      "{:.2f})\n",
+      shoulders[0].x, shoulders[0].y, shoulders[0].z, shoulders[1].x, shoulders[1].y,
+      shoulders[1].z);
   for (const std::string& name : LevelTargetNames()) {
     const Node* node = engine->Find(name);
     if (node == nullptr) continue;
     const Vec3 p = node->transform().position();
     const float left = Distance(p, shoulders[0]), right = Distance(p, shoulders[1]);
-    std::cout << fmt::format("reach: {:<22} {:>5.2f} m from the {} shoulder\n", name,
-                             std::min(left, right), left < right ? "left" : "right");
+    const Vec3 shoulder = left < right ? shoulders[0] : shoulders[1];
+    const float volume = NearestVolume(shoulder, name);
+    std::cout << fmt::format("reach: {:<22} centre {:>5.2f} m, volume {} from the {} shoulder\n",
+                             name, std::min(left, right),
+                             volume < 0 ? std::string("(none)") : fmt::format("{:.2f} m", volume),
+                             left < right ? "left" : "right");
   }
 
   auto* pressure = rightHand->GetComponent<game::HandPressure>();
@@ -283,6 +309,36 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
             Distance(At("GroundLeft"),
                      avatar->JointNode(JointType::LeftShoulder)->transform().position()));
   EXPECT_LT(worstLag, 1e-5f);
+}
+
+// A reload of the level (the game's Escape) brings a new figure and new hands, which follow
+// the new figure from its first frame and reach as before; nothing throws on the way.
+TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  LogCapture log;
+  const int64_t errorsBefore = engine->errorCount();
+  engine->LoadScene("level");
+  engine->RunFrame(kFrame);  // the load takes effect at the end of a frame
+  avatar = FindObjectOfType<SkeletonAvatar>();
+  rightHand = engine->Find(LevelPlayer::kRightHandName);
+  leftHand = engine->Find(LevelPlayer::kLeftHandName);
+  ASSERT_NE(avatar, nullptr);
+  worstLag = 0;
+  handChecks = 0;
+  // The level loaded by itself owns the tracking manager: the reload starts the tracking
+  // engine afresh, and the person walks in and calibrates again.
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("step 0.5 0.2 0.15; reach 1 right JustButton; hold");
+  Run(2.0);
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"));
+  EXPECT_GT(handChecks, 30);
+  EXPECT_LT(worstLag, 1e-5f);
+  EXPECT_TRUE(rightHand->activeSelf());
+  EXPECT_EQ(engine->errorCount(), errorsBefore);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  EXPECT_EQ(FindObjectsOfType<VelkoraManager>().size(), 1u);
 }
 
 }  // namespace
