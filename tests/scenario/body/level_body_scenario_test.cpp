@@ -311,6 +311,31 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
   EXPECT_LT(worstLag, 1e-5f);
 }
 
+// A hand the sensor loses (out of its view, confidence 0) goes down with its joint of the
+// figure, trigger and all, and comes back with it.
+TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  ASSERT_TRUE(rightHand->activeSelf());
+  Script("border 2 left; stand");
+  bool down = false, leftStayed = true;
+  for (double t = 0; t < 3.0; t += kFrame) {
+    Frame();
+    down = down || !rightHand->activeSelf();
+    const auto skeleton = CurrentUserTracker::CurrentSkeleton();
+    if (skeleton && skeleton->GetJoint(JointType::RightHand).confidence <= 0.5f) {
+      EXPECT_FALSE(rightHand->activeSelf());
+    }
+    leftStayed = leftStayed && leftHand->activeSelf();
+  }
+  EXPECT_TRUE(down);
+  EXPECT_TRUE(leftStayed);
+  Script("goto 2 0 2500; stand");
+  Run(3.0);
+  EXPECT_TRUE(rightHand->activeSelf());
+  EXPECT_LT(worstLag, 1e-5f);
+}
+
 // A reload of the level (the game's Escape) brings a new figure and new hands, which follow
 // the new figure from its first frame and reach as before; nothing throws on the way.
 TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
