@@ -7,9 +7,9 @@
 // `SceneLink` publishes that placement and the level's named targets to the simulated
 // tracking engine ("Simulator.SceneFrame", "Simulator.ScenePoint.<name>"), so that motion
 // scripts can reach for "JustButton" in scene coordinates and still land on it after a new
-// calibration or a change of layout. It writes when the placement changed (and once a second
-// for an engine that started afresh), and goes quiet for good when the tracking engine refuses the
-// keys (a real sensor, a sensor box).
+// calibration or a change of layout. It writes when the placement changed, and once a second
+// for an engine that started afresh; it goes quiet for good when the tracking engine refuses
+// the keys (a real sensor).
 
 #include <optional>
 #include <string>

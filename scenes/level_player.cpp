@@ -208,6 +208,9 @@ void BuildLevelPlayer(cr::Scene& scene) {
   mount.hands = {
       {{Ref<Node>(&rightHand), JointType::RightHand}, {Ref<Node>(&leftHand), JointType::LeftHand}}};
 
+  // The simulated person can be told where the scene lies and be driven; a sensor box
+  // streams people of its own.
+  if (CurrentTrackingSource() != cr::TrackingSource::Engine) return;
   Node& link = scene.CreateNode("SceneLink");
   link.AddComponent<SceneLink>().avatar = Ref<cr::SkeletonAvatar>(&avatar);
   AddDesktopBodyPlay(scene, avatar);

@@ -10,8 +10,9 @@
 // The hand's road adds no frame: the tracking manager, the figure and the hands update in
 // that order within one frame, and a hand node copies its joint's placement exactly.
 //
-// The scene link tells the simulated tracking engine where the scene lies, and in a window
-// the desktop player drives the simulated person with the mouse and keys.
+// With the tracking engine (not a sensor box), the scene link tells the simulated engine
+// where the scene lies, and in a window the desktop player drives the simulated person with
+// the mouse and keys.
 
 #include "platform/engine/math.h"
 
