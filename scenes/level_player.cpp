@@ -57,8 +57,8 @@ cr::Template BoneTemplate() {
 }
 
 // Keeps each hand node on its joint of the figure: hands up while their joint is tracked,
-// down (with their triggers) while it is not. Updates after the figure and before the
-// hands, so the hand's road stays within the frame.
+// down (with their triggers) while it is not; a hand that comes up is placed at once. Updates after
+// the figure and before the hands, so the hand's road stays within the frame.
 class PlayerHandMount : public cr::Behaviour {
   CR_TYPE_NAME(PlayerHandMount)
  public:
@@ -80,7 +80,22 @@ class PlayerHandMount : public cr::Behaviour {
         if (follower->HandPosition.Get() != joint) follower->HandPosition = Ref<Node>(joint);
       }
       const bool tracked = joint != nullptr && joint->activeInHierarchy();
+      if (tracked && !node->activeSelf()) ComeUp(*node, *joint);
       if (node->activeSelf() != tracked) node->SetActive(tracked);
+    }
+  }
+
+ private:
+  // A hand seen again starts where its joint now is, and its probes start from there: its
+  // reappearance somewhere else is no swing.
+  static void ComeUp(Node& hand, const Node& joint) {
+    const Vec3 at = joint.transform().position();
+    hand.transform().SetPositionAndRotation(at, joint.transform().rotation());
+    if (auto* probe = hand.GetComponent<cr::game::HandSpeed>()) {
+      if (Node* previous = probe->HandPoint.Get()) previous->transform().SetPosition(at);
+    }
+    if (auto* probe = hand.GetComponent<cr::game::SpeedOfHand>()) {
+      if (Node* previous = probe->LastPoint.Get()) previous->transform().SetPosition(at);
     }
   }
 };

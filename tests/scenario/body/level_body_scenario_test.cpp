@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,8 +332,18 @@ TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
   EXPECT_TRUE(down);
   EXPECT_TRUE(leftStayed);
   Script("goto 2 0 2500; stand");
-  Run(3.0);
+  // Seen again, the hand starts from where it is: no phantom speed from the jump.
+  std::optional<float> speedWhenBack;
+  for (double t = 0; t < 3.0; t += kFrame) {
+    const bool wasDown = !rightHand->activeSelf();
+    Frame();
+    if (wasDown && rightHand->activeSelf() && !speedWhenBack) {
+      speedWhenBack = rightHand->GetComponent<game::HandSpeed>()->speed;
+    }
+  }
   EXPECT_TRUE(rightHand->activeSelf());
+  ASSERT_TRUE(speedWhenBack.has_value());
+  EXPECT_LT(*speedWhenBack, 0.04f);
   EXPECT_LT(worstLag, 1e-5f);
 }
 
