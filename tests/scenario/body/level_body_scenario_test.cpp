@@ -306,10 +306,25 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
   Run(1.0);
   EXPECT_EQ(play->activeHand, HandSide::Left);
   EXPECT_LT(Distance(rightHand->transform().position(), rightStays), 0.01f);
-  EXPECT_LT(Distance(leftHand->transform().position(), At("GroundLeft")),
-            Distance(At("GroundLeft"),
-                     avatar->JointNode(JointType::LeftShoulder)->transform().position()));
+  // The left hand went for the pointer's point on the ground, as far as the arm goes.
+  ASSERT_TRUE(play->lastHandTarget().has_value());
+  EXPECT_LT(Distance(leftHand->transform().position(), *play->lastHandTarget()), 0.02f);
+  EXPECT_LT(Distance(*play->lastHandTarget(), At("GroundLeft")), 0.4f);
   EXPECT_LT(worstLag, 1e-5f);
+
+  // Holding T takes the T-pose: the calibration succeeds again, and the hands come back to
+  // the pointer once it is let go.
+  int successes = 0;
+  TPoseCalibration::Instance()->onSuccess +=
+      Delegate<void(Quat)>::FromCallable(&successes, [&](Quat) { ++successes; });
+  input->KeyDown(Key::T, NextFrame());
+  input->KeyUp(Key::T, NextFrame() + 180);
+  Run(3.5);
+  EXPECT_EQ(successes, 1);
+  TPoseCalibration::Instance()->onSuccess.RemoveTarget(&successes);
+  Run(1.0);
+  ASSERT_TRUE(play->lastHandTarget().has_value());
+  EXPECT_LT(Distance(leftHand->transform().position(), *play->lastHandTarget()), 0.02f);
 }
 
 // A hand the sensor loses (out of its view, confidence 0) goes down with its joint of the
