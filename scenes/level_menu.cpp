@@ -9,6 +9,7 @@
 #include "scenes/dev_driver.h"
 #include "scenes/dev_menu_driver.h"
 #include "scenes/level_parts.h"
+#include "scenes/level_player.h"
 #include "scenes/scene_order.h"
 #include "shell/back_exit_button.h"
 #include "shell/language_button.h"
@@ -88,6 +89,7 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
 
 void BuildSensorLevel(cr::Scene& scene) {
   BuildLevel(scene);
+  BuildLevelPlayer(scene);
   AddLevelMenu(scene, LevelMode::Sensor);
 }
 

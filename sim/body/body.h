@@ -24,7 +24,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,7 +145,14 @@ struct Segment {
     Wave,
     Swipe,
     Border,
-    Loop
+    Loop,
+    // What a player does, in the game's scene coordinates (metres).
+    Reach,
+    Hold,
+    Flick,
+    Grip,
+    Release,
+    Step
   };
   Kind kind = Kind::Stand;
   float duration = 1.0f;    // seconds; infinity holds for ever
@@ -155,6 +164,28 @@ struct Segment {
     Up,
     Down
   } direction = Direction::Left;  // swipe; border top = Up
+  // Player segments: the scene point a reach goes to (by name, else `scenePoint`), the
+  // scene displacement of a flick or a step, and the grip a grip segment sets.
+  std::string pointName;
+  glm::vec3 scenePoint{0};
+  glm::vec3 sceneDelta{0};
+  float grip = 1.0f;
+};
+
+// Where the game's scene lies in sensor space, as the game publishes it: the placement of a
+// scene point (metres) in sensor space (millimetres), and named scene points. Player
+// segments of a script are given in scene coordinates and resolved through it at every
+// step, so they follow a new calibration and survive layout changes.
+struct SceneFrame {
+  bool known = false;
+  glm::mat4 sensorFromScene{1.0f};
+  std::map<std::string, glm::vec3, std::less<>> points;
+
+  // A scene point in sensor space; nothing while the frame is unknown.
+  std::optional<glm::vec3> ToSensor(const glm::vec3& scenePoint) const;
+  std::optional<glm::vec3> FromSensor(const glm::vec3& sensorPoint) const;
+  // A named point, or nothing when unknown.
+  std::optional<glm::vec3> Point(std::string_view name) const;
 };
 
 // A parsed motion script: segments separated by ';' or new lines, each "verb seconds args":
@@ -170,6 +201,16 @@ struct Segment {
 //   swipe T left|right|up|down [left|right]   the hand sweeps across in front (default hand right)
 //   border T left|right|top    step until the body crosses that frame edge
 //   loop                  start the script again
+// What a player does, in scene coordinates (metres; see SceneFrame):
+//   reach T left|right NAME|X Y Z   the hand goes to a named scene point or to scene
+//                         coordinates and stays there through the player segments after it
+//   hold [T]              the hands stay where they are (without T for ever)
+//   flick T left|right DX DY DZ   the hand moves by a scene displacement in T and stays
+//   grip left|right [P]   the hand closes to P (0 open .. 1 fist, default 1) and stays closed
+//   release left|right    the hand opens
+//   step T DX DZ          the body steps by a scene displacement in T, facing as it faced
+// Any other segment ends them: its arms and hands are its own. A reach before the game has
+// published its scene frame (or to a name it has not published) keeps the hand where it is.
 // Lines starting with '#' are comments. Parse errors carry the segment's text.
 struct Script {
   std::vector<Segment> segments;
@@ -230,8 +271,9 @@ class Person {
 
   // Advances the motion. worldFromSensor and sensorHeight turn sensor-space script targets
   // into the floor frame.
+  // `scene` resolves the player segments' scene coordinates (null: none known).
   void Step(float dt, const glm::mat3& worldFromSensor, float sensorHeight,
-            const SensorModel& sensor);
+            const SensorModel& sensor, const SceneFrame* scene = nullptr);
 
   // Floor-frame joint positions and orientations of the current pose (slot 0 = head frame).
   void WorldJoints(std::array<glm::vec3, kJointCount>& positions,
@@ -246,6 +288,13 @@ class Person {
   glm::mat3 BodyFrame() const;
   float PelvisHeight() const;
   void Walk(float dt, glm::vec2 goal, float speed);
+  // Player segments.
+  bool PlayerSegment() const;
+  void StartPlayerSegment(const Segment& seg);
+  void ApplyPlayerSegment(const Segment& seg, float u, float blend);
+  std::optional<glm::vec3> SceneToFloor(const glm::vec3& scenePoint) const;
+  std::optional<glm::vec3> FloorToScene(const glm::vec3& floorPoint) const;
+  glm::vec3 HandFloor(Side side) const;
 
   int id_;
   Proportions sizes_;
@@ -265,6 +314,19 @@ class Person {
   std::array<std::optional<glm::vec3>, 2> handTargets_;
   std::optional<glm::vec3> torsoTarget_;
   std::array<std::optional<float>, 2> liveGrip_;
+  // Player segments: where each hand is held (scene coordinates, or a named point), how
+  // closed it is, and the start of the segment running now.
+  struct HandGoal {
+    std::string pointName;
+    glm::vec3 scenePoint{0};
+  };
+  std::optional<glm::vec3> Resolve(const HandGoal& goal) const;
+  std::array<std::optional<HandGoal>, 2> playerHands_;
+  std::array<float, 2> playerGrip_{0, 0};
+  glm::vec3 reachFrom_{0};              // floor frame
+  std::optional<glm::vec3> flickFrom_;  // scene
+  glm::mat3 worldFromSensorNow_{1.0f};
+  const SceneFrame* scene_ = nullptr;
 };
 
 // Images the renderer fills; the caller owns the memory (width * height elements each).
@@ -305,6 +367,11 @@ class World {
   void Step(float dt);
   double Time() const { return time_; }
 
+  // The game's scene frame and named points for the player segments of scripts.
+  void SetSceneFrame(const glm::mat4& sensorFromScene);
+  void SetScenePoint(const std::string& name, const glm::vec3& scenePoint);
+  const SceneFrame& Scene() const { return scene_; }
+
   // Live targets in sensor space (see Person); false when there is no such person.
   bool SetHandTarget(int id, Side side, std::optional<glm::vec3> sensorPoint);
   bool SetTorsoTarget(int id, std::optional<glm::vec3> sensorPoint);
@@ -334,6 +401,7 @@ class World {
   WorldSettings settings_;
   glm::mat3 worldFromSensor_{1.0f};
   std::vector<Person> people_;
+  SceneFrame scene_;
   double time_ = 0;
   // Cached background (floor and wall) images, rebuilt when the sensor moves.
   std::vector<uint16_t> backgroundDepth_;

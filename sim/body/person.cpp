@@ -231,6 +231,119 @@ void Person::StartSegment(const glm::mat3& worldFromSensor, const SensorModel& s
       segmentGoal_ = pose_.ground;
       break;
   }
+  if (PlayerSegment()) {
+    StartPlayerSegment(seg);
+  } else {
+    playerHands_ = {};
+    playerGrip_ = {0, 0};
+  }
+}
+
+bool Person::PlayerSegment() const {
+  if (segment_ < 0 || segment_ >= static_cast<int>(script_.segments.size())) return false;
+  using K = Segment::Kind;
+  switch (script_.segments[segment_].kind) {
+    case K::Reach:
+    case K::Hold:
+    case K::Flick:
+    case K::Grip:
+    case K::Release:
+    case K::Step:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<glm::vec3> Person::SceneToFloor(const glm::vec3& scenePoint) const {
+  if (scene_ == nullptr) return std::nullopt;
+  const auto sensor = scene_->ToSensor(scenePoint);
+  if (!sensor) return std::nullopt;
+  return worldFromSensorNow_ * *sensor + glm::vec3(0, sensorHeight_, 0);
+}
+
+std::optional<glm::vec3> Person::FloorToScene(const glm::vec3& floorPoint) const {
+  if (scene_ == nullptr) return std::nullopt;
+  return scene_->FromSensor(glm::transpose(worldFromSensorNow_) *
+                            (floorPoint - glm::vec3(0, sensorHeight_, 0)));
+}
+
+std::optional<glm::vec3> Person::Resolve(const HandGoal& goal) const {
+  if (goal.pointName.empty()) return SceneToFloor(goal.scenePoint);
+  if (scene_ == nullptr) return std::nullopt;
+  const auto point = scene_->Point(goal.pointName);
+  if (!point) return std::nullopt;
+  return SceneToFloor(*point);
+}
+
+glm::vec3 Person::HandFloor(Side side) const {
+  std::array<glm::vec3, kJointCount> positions;
+  std::array<glm::mat3, kJointCount> orientations;
+  WorldJoints(positions, orientations);
+  return positions[side == Side::Right ? kRightHand : kLeftHand];
+}
+
+void Person::StartPlayerSegment(const Segment& seg) {
+  const int si = static_cast<int>(seg.side);
+  using K = Segment::Kind;
+  switch (seg.kind) {
+    case K::Reach:
+      reachFrom_ = HandFloor(seg.side);
+      break;
+    case K::Flick:
+      flickFrom_ = FloorToScene(HandFloor(seg.side));
+      break;
+    case K::Grip:
+    case K::Release:
+      playerGrip_[si] = seg.grip;
+      break;
+    case K::Step:
+      if (scene_ != nullptr && scene_->known) {
+        const glm::vec3 sensorDelta = glm::mat3(scene_->sensorFromScene) * seg.sceneDelta;
+        const glm::vec3 floorDelta = worldFromSensorNow_ * sensorDelta;
+        segmentGoal_ = segmentStart_ + glm::vec2(floorDelta.x, floorDelta.z);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Person::ApplyPlayerSegment(const Segment& seg, float u, float blend) {
+  pose_.thighSwing = {0, 0};
+  pose_.kneeBend = {0, 0};
+  pose_.grip = playerGrip_;
+  std::array<ArmPose, 2> arms = {RestArm(Side::Left), RestArm(Side::Right)};
+  std::array<bool, 2> held{false, false};
+  for (int i = 0; i < 2; ++i) {
+    if (!playerHands_[i]) continue;
+    if (const auto at = Resolve(*playerHands_[i])) {
+      arms[i] = SolveArm(static_cast<Side>(i), *at);
+      held[i] = true;
+    }
+  }
+  const int si = static_cast<int>(seg.side);
+  using K = Segment::Kind;
+  if (seg.kind == K::Reach) {
+    const HandGoal goal{seg.pointName, seg.scenePoint};
+    const auto to = Resolve(goal);
+    arms[si] = SolveArm(seg.side, glm::mix(reachFrom_, to.value_or(reachFrom_), Ease(u)));
+    held[si] = true;
+    if (u >= 1 && to) playerHands_[si] = goal;
+  } else if (seg.kind == K::Flick && flickFrom_) {
+    // Even speed all the way: a flick is as fast at its end as at its start.
+    const glm::vec3 end = *flickFrom_ + seg.sceneDelta;
+    if (const auto at = SceneToFloor(glm::mix(*flickFrom_, end, u))) {
+      arms[si] = SolveArm(seg.side, *at);
+      held[si] = true;
+    }
+    if (u >= 1) playerHands_[si] = HandGoal{"", end};
+  } else if (seg.kind == K::Step) {
+    pose_.ground = glm::mix(segmentStart_, segmentGoal_, Ease(u));
+  }
+  for (int i = 0; i < 2; ++i)
+    pose_.arms[i] = held[i] ? arms[i] : Blend(armsAtStart_[i], arms[i], blend);
+  activity_ = Activity::Stand;
 }
 
 void Person::ApplySegment(float dt) {
@@ -359,6 +472,14 @@ void Person::ApplySegment(float dt) {
       armsTo(arms[0], arms[1]);
       break;
     }
+    case K::Reach:
+    case K::Hold:
+    case K::Flick:
+    case K::Grip:
+    case K::Release:
+    case K::Step:
+      ApplyPlayerSegment(seg, u, blend);
+      break;
     case K::Loop:
       break;
   }
@@ -373,9 +494,11 @@ void Person::ApplyLiveTargets() {
 }
 
 void Person::Step(float dt, const glm::mat3& worldFromSensor, float sensorHeight,
-                  const SensorModel& sensor) {
+                  const SensorModel& sensor, const SceneFrame* scene) {
   dt = std::max(dt, 0.0f);
   sensorHeight_ = sensorHeight;
+  worldFromSensorNow_ = worldFromSensor;
+  scene_ = scene;
   int changes = 0;
   float left = dt;
   while (!script_.segments.empty() && changes < kMaxSegmentChangesPerStep) {
@@ -426,6 +549,7 @@ void Person::Step(float dt, const glm::mat3& worldFromSensor, float sensorHeight
   }
   if (!present_) activity_ = Activity::Gone;
   ApplyLiveTargets();
+  scene_ = nullptr;  // the world's frame is handed in afresh at every step
 }
 
 void Person::WorldJoints(std::array<glm::vec3, kJointCount>& p,

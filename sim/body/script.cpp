@@ -128,6 +128,62 @@ std::string ParseSegment(const std::vector<std::string>& w, Segment& seg) {
       return "bad edge '" + w[2] + "'";
     return "";
   }
+  // What a player does, in scene coordinates.
+  auto finite = [&]() -> std::string {
+    if (!(err = duration(1, false)).empty()) return err;
+    if (!std::isfinite(seg.duration) || seg.duration <= 0) return "bad duration";
+    return "";
+  };
+  if (verb == "reach") {
+    seg.kind = K::Reach;
+    if (n != 4 && n != 6) return "expected: reach seconds left|right NAME or X Y Z";
+    if (!(err = finite()).empty()) return err;
+    if (!ParseSide(w[2], seg.side)) return "bad side '" + w[2] + "'";
+    if (n == 4) {
+      float unused = 0;
+      if (ParseFloat(w[3], unused)) return "expected a point's name or X Y Z";
+      seg.pointName = w[3];
+      return "";
+    }
+    if (!number(3, seg.scenePoint.x) || !number(4, seg.scenePoint.y) ||
+        !number(5, seg.scenePoint.z))
+      return "bad point";
+    return "";
+  }
+  if (verb == "hold") {
+    seg.kind = K::Hold;
+    if (n > 2) return "too many words";
+    return duration(1, true);
+  }
+  if (verb == "flick") {
+    seg.kind = K::Flick;
+    if (n != 6) return "expected: flick seconds left|right DX DY DZ";
+    if (!(err = finite()).empty()) return err;
+    if (!ParseSide(w[2], seg.side)) return "bad side '" + w[2] + "'";
+    if (!number(3, seg.sceneDelta.x) || !number(4, seg.sceneDelta.y) ||
+        !number(5, seg.sceneDelta.z))
+      return "bad displacement";
+    return "";
+  }
+  if (verb == "grip" || verb == "release") {
+    seg.kind = verb == "grip" ? K::Grip : K::Release;
+    seg.duration = 0;
+    const size_t most = verb == "grip" ? 3 : 2;
+    if (n < 2 || n > most)
+      return "expected: " + verb + (n > most ? " (too many words)" : " left|right");
+    if (!ParseSide(w[1], seg.side)) return "bad side '" + w[1] + "'";
+    seg.grip = verb == "grip" ? 1.0f : 0.0f;
+    if (n == 3 && (!number(2, seg.grip) || seg.grip < 0 || seg.grip > 1))
+      return "bad grip '" + w[2] + "' (0 to 1)";
+    return "";
+  }
+  if (verb == "step") {
+    seg.kind = K::Step;
+    if (n != 4) return "expected: step seconds DX DZ";
+    if (!(err = finite()).empty()) return err;
+    if (!number(2, seg.sceneDelta.x) || !number(3, seg.sceneDelta.z)) return "bad displacement";
+    return "";
+  }
   if (verb == "loop") {
     seg.kind = K::Loop;
     seg.duration = 0;

@@ -230,8 +230,34 @@ bool World::SetTorsoTarget(int id, std::optional<glm::vec3> sensorPoint) {
   return true;
 }
 
+std::optional<glm::vec3> SceneFrame::ToSensor(const glm::vec3& scenePoint) const {
+  if (!known) return std::nullopt;
+  return glm::vec3(sensorFromScene * glm::vec4(scenePoint, 1.0f));
+}
+
+std::optional<glm::vec3> SceneFrame::FromSensor(const glm::vec3& sensorPoint) const {
+  if (!known) return std::nullopt;
+  return glm::vec3(glm::inverse(sensorFromScene) * glm::vec4(sensorPoint, 1.0f));
+}
+
+std::optional<glm::vec3> SceneFrame::Point(std::string_view name) const {
+  auto it = points.find(name);
+  if (it == points.end()) return std::nullopt;
+  return it->second;
+}
+
+void World::SetSceneFrame(const glm::mat4& sensorFromScene) {
+  scene_.sensorFromScene = sensorFromScene;
+  scene_.known = true;
+}
+
+void World::SetScenePoint(const std::string& name, const glm::vec3& scenePoint) {
+  scene_.points[name] = scenePoint;
+}
+
 void World::Step(float dt) {
-  for (Person& p : people_) p.Step(dt, worldFromSensor_, settings_.sensorHeight, settings_.sensor);
+  for (Person& p : people_)
+    p.Step(dt, worldFromSensor_, settings_.sensorHeight, settings_.sensor, &scene_);
   time_ += dt;
   haveRender_ = false;
 }

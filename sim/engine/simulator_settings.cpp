@@ -2,6 +2,7 @@
 // simulated world, its people, the sensor and the controller.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "sim/engine/engine.h"
@@ -89,6 +90,27 @@ int32_t Engine::SetSimulator(const std::string& key, const std::string& value) {
     (key == "RunResult" ? runResult_ : depthCreateResult_) = i;
     return kOk;
   }
+  if (key == "SceneFrame") {
+    // The game's scene in sensor space: 12 numbers, the rows of a 3 x 4 matrix that takes a
+    // scene point (metres) to sensor space (millimetres).
+    float m[12];
+    if (!ParseFloats(value, 12, m)) return bad("expected 12 numbers, a 3 x 4 matrix by rows");
+    glm::mat4 sensorFromScene(1.0f);
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 4; ++col) sensorFromScene[col][row] = m[row * 4 + col];
+    if (std::abs(glm::determinant(glm::mat3(sensorFromScene))) < 1e-6f)
+      return bad("the matrix does not turn space into space");
+    world_.SetSceneFrame(sensorFromScene);
+    return kOk;
+  }
+  if (key.rfind("ScenePoint.", 0) == 0) {
+    const std::string name = key.substr(11);
+    float v[3];
+    if (name.empty()) return bad("a scene point needs a name");
+    if (!ParseFloats(value, 3, v)) return bad("expected x,y,z");
+    world_.SetScenePoint(name, {v[0], v[1], v[2]});
+    return kOk;
+  }
   if (key == "Time" || key == "Frame" || key == "Controller.LastRecenter") return bad("read only");
   if (key.rfind("Controller.", 0) == 0) {
     std::string why;
@@ -150,7 +172,7 @@ int32_t Engine::SetPerson(const std::string& key, const std::string& value) {
     if (!script) return bad(error);
     if (!person()) return bad("at most 6 people");
     p->SetScript(std::move(*script));
-    p->Step(0, world_.WorldFromSensor(), world_.Settings().sensorHeight, Sensor());
+    p->Step(0, world_.WorldFromSensor(), world_.Settings().sensorHeight, Sensor(), &world_.Scene());
     return kOk;
   }
   if (field == "Position") {

@@ -479,6 +479,31 @@ TEST_F(SimEngineTest, LiveHandTargetsAndGripDriveTheHand) {
   EXPECT_FALSE(hands->GetHandTrackerData()->GetUserHandsByID(1)->RightHand()->click);
 }
 
+// The game publishes its scene; a script reaches for a named scene point through it. Bad
+// values are refused with a config error and change nothing.
+TEST_F(SimEngineTest, AScriptReachesForANamedScenePointTheGamePublished) {
+  Start("Simulator.Mode=stepped\nSimulator.People=0\nSimulator.Person.1.Script=stand\n");
+  auto skeletons = SkeletonTracker::Create();
+  Velkora::Run();
+  Steps(1);
+  // Scene metres to sensor millimetres: the sensor 2.5 m in front of a player at the origin,
+  // 0.9 m up, looking back at the player.
+  Velkora::SetConfigValue("Simulator.SceneFrame", "-1000,0,0,0, 0,1000,0,-900, 0,0,-1000,2500");
+  Velkora::SetConfigValue("Simulator.ScenePoint.JustButton", "0.25,1.1,0.35");
+  for (const auto& [key, value] :
+       {std::pair{"Simulator.SceneFrame", "1,2,3"},
+        std::pair{"Simulator.SceneFrame", "0,0,0,0,0,0,0,0,0,0,0,0"},
+        std::pair{"Simulator.ScenePoint.", "1,2,3"}, std::pair{"Simulator.ScenePoint.X", "1,2"}}) {
+    EXPECT_THROW(Velkora::SetConfigValue(key, value), BadConfigValueException) << key << value;
+  }
+  Velkora::SetConfigValue("Simulator.Person.1.Script", "reach 0.5 right JustButton; hold");
+  Steps(30);
+  const Vector3 hand = skeletons->GetSkeletonData()->Skeletons()[0]->GetJoint(J::RightHand).real;
+  EXPECT_NEAR(hand.x, -250.0f, 10.0f);
+  EXPECT_NEAR(hand.y, 200.0f, 10.0f);
+  EXPECT_NEAR(hand.z, 2150.0f, 10.0f);
+}
+
 TEST_F(SimEngineTest, RunResultCodesRaiseTheirErrors) {
   struct Case {
     int code;

@@ -1,0 +1,396 @@
+// The player's body in the sensor-mode level, headless on the simulated tracking engine
+// with the program's defaults (frame time, simulated person and sensor): the person walks
+// in and calibrates by itself, then a motion script in scene coordinates steps and reaches
+// for the wave button; the right hand node lands on it, the grip curls the fingers, and
+// every skeleton the tracking engine produces reaches the hand nodes in the same update.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/castle-reach/modules.h"
+#include "avatars/skeleton_avatar.h"
+#include "calibration/calibration_info.h"
+#include "calibration/t_pose_calibration.h"
+#include "calibration/t_pose_calibration_ui.h"
+#include "game/game_logic.h"
+#include "game/hand_pressure.h"
+#include "game/hand_speed.h"
+#include "platform/android/android.h"
+#include "platform/core/log.h"
+#include "platform/engine/app_hooks.h"
+#include "platform/engine/engine.h"
+#include "platform/localisation/language_manager.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "scenes/body_link.h"
+#include "scenes/desktop_body_play.h"
+#include "scenes/dev_driver.h"
+#include "scenes/level_player.h"
+#include "scenes/register.h"
+#include "services/current_user_tracker.h"
+#include "services/velkora_loader.h"
+#include "services/velkora_manager.h"
+#include "shell/game_version.h"
+#include "tracking/runtime/velkora.h"
+
+namespace scenes {
+namespace {
+
+using namespace cr;
+using velkora::JointType;
+
+constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
+// Within reach of the right hand after a step to the right and forward (the layout as it
+// stands puts the button 0.70 m from the right shoulder at the play spot; the arm reaches
+// 0.63 m).
+constexpr const char* kReachScript =
+    "step 0.5 0.2 0.15; reach 1 right JustButton; hold 1; grip right; hold";
+constexpr float kOnTarget = 0.02f;  // metres
+
+void ResetStatics() {
+  velkora::Velkora::Reset();
+  VelkoraManager::ResetForTests();
+  VelkoraLoader::ResetForTests();
+  CurrentUserTracker::ResetForTests();
+  TPoseCalibration::ResetForTests();
+  TPoseCalibrationUI::ResetForTests();
+  CalibrationInfo::ResetForTests();
+  GameVersion::ResetForTests();
+  game::GameLogic::ResetClassWide();
+  android::ResetSettings();
+  android::Java::StopAnswerThreads();
+  CurrentDevOptions() = {};
+}
+
+// `castle-reach --headless --scene level`: the program's modules and defaults.
+class LevelBody : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    configDir = std::filesystem::temp_directory_path() /
+                fmt::format("castle-reach-level-body-{}", ::getpid());
+    std::filesystem::remove_all(configDir);
+    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
+    ResetStatics();
+    LanguageManager::Instance().LoadLanguage("en");
+    app::InstallModules(hooks);
+    options.headless = true;
+    options.scene = "level";
+    engine = std::make_unique<Engine>(
+        EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
+    engine->input().AddSource(input);
+    for (auto& created : hooks.engineCreated) created(*engine, options);
+    for (auto& add : hooks.registerScenes) add(engine->scenes());
+    VelkoraManager::onSkeletonTrackerUpdate +=
+        Delegate<void(const std::shared_ptr<velkora::SkeletonData>&)>::FromCallable(
+            this, [this](const auto&) { ++delivered; });
+    engine->LoadScene("level");
+    avatar = FindObjectOfType<SkeletonAvatar>();
+    rightHand = engine->Find(LevelPlayer::kRightHandName);
+    leftHand = engine->Find(LevelPlayer::kLeftHandName);
+  }
+  void TearDown() override {
+    VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(this);
+    for (auto& shutdown : hooks.shutdown) shutdown(*engine);
+    engine.reset();
+    ResetStatics();
+    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
+    std::filesystem::remove_all(configDir);
+  }
+
+  // One frame; then, for a frame in which the tracking engine delivered a skeleton, whether
+  // each tracked hand node stands where the figure places that skeleton's hand joint.
+  void Frame() {
+    const int before = delivered;
+    engine->RunFrame(kFrame);
+    ++frames;
+    if (delivered == before) return;
+    ++framesWithSkeleton;
+    const auto skeleton = CurrentUserTracker::CurrentSkeleton();
+    if (!skeleton) return;
+    for (auto [node, joint] :
+         {std::pair{rightHand, JointType::RightHand}, std::pair{leftHand, JointType::LeftHand}}) {
+      const velkora::Joint j = skeleton->GetJoint(joint);
+      if (j.confidence <= 0.5f || !node->activeSelf()) continue;
+      ++handChecks;
+      const float lag = Distance(node->transform().position(), avatar->PlaceJoint(j));
+      worstLag = std::max(worstLag, lag);
+    }
+  }
+  void Run(double seconds) {
+    for (double t = 0; t < seconds; t += kFrame) Frame();
+  }
+  // Until the figure is anchored by a calibration, at most `seconds`.
+  bool RunUntilCalibrated(double seconds) {
+    for (double t = 0; t < seconds; t += kFrame) {
+      Frame();
+      if (CalibrationInfo::Calibrated() && avatar->anchored()) return true;
+    }
+    return false;
+  }
+  void Script(const std::string& script) {
+    velkora::Velkora::SetConfigValue(
+        fmt::format("Simulator.Person.{}.Script", CurrentUserTracker::CurrentUser()), script);
+  }
+  Vec3 At(const char* name) {
+    Node* node = engine->Find(name);
+    EXPECT_NE(node, nullptr) << name;
+    return node ? node->transform().position() : Vec3(0);
+  }
+
+  // Whether the hand's trigger volume overlaps the named node's colliders.
+  static bool Touches(const Node& hand, const std::string& name) {
+    for (Collider* c : Physics::OverlapSphere(hand.transform().position(), 0.05f, kAllLayers,
+                                              QueryTriggers::Collide)) {
+      if (&c->node() != &hand && c->node().name() == name) return true;
+    }
+    return false;
+  }
+  // The distance from a point to the nearest collider of the named node (-1: none within
+  // 20 m), found by halving the radius of a sphere around the point.
+  static float NearestVolume(Vec3 from, const std::string& name) {
+    auto touches = [&](float radius) {
+      for (Collider* c : Physics::OverlapSphere(from, radius, kAllLayers, QueryTriggers::Collide))
+        if (c->node().name() == name) return true;
+      return false;
+    };
+    float lo = 0, hi = 20;
+    if (!touches(hi)) return -1;
+    for (int i = 0; i < 24; ++i) {
+      const float mid = (lo + hi) / 2;
+      (touches(mid) ? hi : lo) = mid;
+    }
+    return hi;
+  }
+  int64_t NextFrame() const { return engine->clock().frameCount + 1; }
+
+  std::filesystem::path configDir;
+  std::shared_ptr<ScriptedInput> input = std::make_shared<ScriptedInput>();
+  AppHooks hooks;
+  AppOptions options;
+  std::unique_ptr<Engine> engine;
+  SkeletonAvatar* avatar = nullptr;
+  Node* rightHand = nullptr;
+  Node* leftHand = nullptr;
+  int delivered = 0, frames = 0, framesWithSkeleton = 0, handChecks = 0;
+  float worstLag = 0;
+};
+
+TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFramesHands) {
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_NE(rightHand, nullptr);
+  ASSERT_NE(leftHand, nullptr);
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  EXPECT_TRUE(rightHand->activeSelf());
+  EXPECT_NE(CurrentUserTracker::CurrentUser(), 0);
+  auto* link = FindObjectOfType<SceneLink>();
+  ASSERT_NE(link, nullptr);
+  Run(0.5);  // standing after the T-pose
+  EXPECT_TRUE(link->published());
+
+  // The figure stands at the play spot: waist pinned at its height and depth.
+  const Vec3 waist = avatar->JointNode(JointType::Waist)->transform().position();
+  EXPECT_NEAR(waist.y, (LevelPlayer::kPlaySpot + LevelPlayer::kWaist).y, 0.01f);
+  EXPECT_NEAR(waist.z, (LevelPlayer::kPlaySpot + LevelPlayer::kWaist).z, 0.01f);
+
+  // How far each target lies from the nearer shoulder at the play spot: its centre, and the
+  // nearest point of its volume where it has one.
+  const Vec3 shoulders[] = {avatar->JointNode(JointType::LeftShoulder)->transform().position(),
+                            avatar->JointNode(JointType::RightShoulder)->transform().position()};
+  std::cout << fmt::format(
+      "reach: shoulders at ({:.2f}, {:.2f}, {:.2f}) and ({:.2f}, {:.2f}, "
+      "{:.2f})\n",
+      shoulders[0].x, shoulders[0].y, shoulders[0].z, shoulders[1].x, shoulders[1].y,
+      shoulders[1].z);
+  for (const std::string& name : LevelTargetNames()) {
+    const Node* node = engine->Find(name);
+    if (node == nullptr) continue;
+    const Vec3 p = node->transform().position();
+    const float left = Distance(p, shoulders[0]), right = Distance(p, shoulders[1]);
+    const Vec3 shoulder = left < right ? shoulders[0] : shoulders[1];
+    const float volume = NearestVolume(shoulder, name);
+    std::cout << fmt::format("reach: {:<22} centre {:>5.2f} m, volume {} from the {} shoulder\n",
+                             name, std::min(left, right),
+                             volume < 0 ? std::string("(none)") : fmt::format("{:.2f} m", volume),
+                             left < right ? "left" : "right");
+  }
+
+  auto* pressure = rightHand->GetComponent<game::HandPressure>();
+  ASSERT_NE(pressure, nullptr);
+  EXPECT_NEAR(pressure->pressure, 0.0f, 0.01f);  // an open hand reads 0
+  Node* finger = rightHand->FindChild("HandModel/Finger2");
+  ASSERT_NE(finger, nullptr);
+  const float open = finger->transform().localEulerAngles().z;
+
+  Script(kReachScript);
+  Run(0.5 + 1.0 + 0.3);
+  const Vec3 button = At("JustButton");
+  EXPECT_LT(Distance(rightHand->transform().position(), button), kOnTarget)
+      << "hand at " << rightHand->transform().position().x << ", "
+      << rightHand->transform().position().y << ", " << rightHand->transform().position().z;
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"));
+  // Held still on the button: the probes read (almost) nothing.
+  auto* speed = rightHand->GetComponent<game::HandSpeed>();
+  ASSERT_NE(speed, nullptr);
+  EXPECT_LT(speed->speed, 0.002f);
+
+  Run(1.0);  // the grip
+  EXPECT_LT(Distance(rightHand->transform().position(), button), kOnTarget);
+  EXPECT_NEAR(pressure->pressure, 1.0f, 0.01f);
+  EXPECT_EQ(pressure->hand.Pressure(), 100);
+  const float closed = finger->transform().localEulerAngles().z;
+  EXPECT_GT(std::abs(DeltaAngle(open, closed)), 80.0f);
+
+  // The sensor makes 30 frames a second, one in every other update; each skeleton was on
+  // both hand nodes in the update that brought it.
+  EXPECT_GE(framesWithSkeleton, frames / 2 - 2);
+  EXPECT_GT(handChecks, 2 * (framesWithSkeleton - 30));
+  EXPECT_LT(worstLag, 1e-5f);
+}
+
+// The desktop player's mouse and keys, here without a window: the pointer over the wave
+// button, a step right and one forward, and the left button, drive the simulated person;
+// the right hand node comes to the button and closes, through the same chain.
+TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
+  auto* play = FindObjectOfType<DesktopBodyPlay>();
+  ASSERT_NE(play, nullptr);
+  play->onlyInWindow = false;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  EXPECT_FALSE(play->engaged());  // the script's own motion until the player moves
+
+  const Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  const Vec3 button = At("JustButton");
+  const Vec3 onScreen = camera->WorldToScreenPoint(button);
+  input->Pointer(Vec2(onScreen.x - 40, onScreen.y + 30), NextFrame());
+  input->Pointer(Vec2(onScreen), NextFrame() + 5);
+  Run(1.0);
+  EXPECT_TRUE(play->engaged());
+  // Out of reach from the play spot: the hand stops at the arm's length, short of it.
+  const Vec3 shoulder = avatar->JointNode(JointType::RightShoulder)->transform().position();
+  const Vec3 short_of_it = rightHand->transform().position();
+  EXPECT_NEAR(Distance(short_of_it, shoulder), 0.63f, 0.02f);
+  EXPECT_GT(Distance(short_of_it, button), 0.04f);
+
+  input->KeyPress(Key::D, NextFrame());
+  input->KeyPress(Key::W, NextFrame() + 10);
+  Run(1.5);
+  // The pointer's ray meets the button's volume on its near face: the hand's trigger is in
+  // the button's.
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"))
+      << "hand " << Distance(rightHand->transform().position(), button) << " m from the button";
+
+  auto* pressure = rightHand->GetComponent<game::HandPressure>();
+  input->Button(0, true, NextFrame());
+  Run(0.5);
+  EXPECT_NEAR(pressure->pressure, 1.0f, 0.01f);
+  input->Button(0, false, NextFrame());
+  Run(0.5);
+  EXPECT_NEAR(pressure->pressure, 0.0f, 0.01f);
+
+  // Tab hands the pointer to the left hand; the right one stays where it was.
+  const Vec3 rightStays = rightHand->transform().position();
+  input->KeyPress(Key::Tab, NextFrame());
+  input->Pointer(Vec2(camera->WorldToScreenPoint(At("GroundLeft"))), NextFrame() + 3);
+  Run(1.0);
+  EXPECT_EQ(play->activeHand, HandSide::Left);
+  EXPECT_LT(Distance(rightHand->transform().position(), rightStays), 0.01f);
+  // The left hand went for the pointer's point on the ground, as far as the arm goes.
+  ASSERT_TRUE(play->lastHandTarget().has_value());
+  EXPECT_LT(Distance(leftHand->transform().position(), *play->lastHandTarget()), 0.02f);
+  EXPECT_LT(Distance(*play->lastHandTarget(), At("GroundLeft")), 0.4f);
+  EXPECT_LT(worstLag, 1e-5f);
+
+  // Holding T takes the T-pose: the calibration succeeds again, and the hands come back to
+  // the pointer once it is let go.
+  int successes = 0;
+  TPoseCalibration::Instance()->onSuccess +=
+      Delegate<void(Quat)>::FromCallable(&successes, [&](Quat) { ++successes; });
+  input->KeyDown(Key::T, NextFrame());
+  input->KeyUp(Key::T, NextFrame() + 180);
+  Run(3.5);
+  EXPECT_EQ(successes, 1);
+  TPoseCalibration::Instance()->onSuccess.RemoveTarget(&successes);
+  Run(1.0);
+  ASSERT_TRUE(play->lastHandTarget().has_value());
+  EXPECT_LT(Distance(leftHand->transform().position(), *play->lastHandTarget()), 0.02f);
+}
+
+// A hand the sensor loses (out of its view, confidence 0) goes down with its joint of the
+// figure, trigger and all, and comes back with it.
+TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  ASSERT_TRUE(rightHand->activeSelf());
+  Script("border 2 left; stand");
+  bool down = false, leftStayed = true;
+  for (double t = 0; t < 3.0; t += kFrame) {
+    Frame();
+    down = down || !rightHand->activeSelf();
+    const auto skeleton = CurrentUserTracker::CurrentSkeleton();
+    if (skeleton && skeleton->GetJoint(JointType::RightHand).confidence <= 0.5f) {
+      EXPECT_FALSE(rightHand->activeSelf());
+    }
+    leftStayed = leftStayed && leftHand->activeSelf();
+  }
+  EXPECT_TRUE(down);
+  EXPECT_TRUE(leftStayed);
+  Script("goto 2 0 2500; stand");
+  // Seen again, the hand starts from where it is: no phantom speed from the jump.
+  std::optional<float> speedWhenBack;
+  for (double t = 0; t < 3.0; t += kFrame) {
+    const bool wasDown = !rightHand->activeSelf();
+    Frame();
+    if (wasDown && rightHand->activeSelf() && !speedWhenBack) {
+      speedWhenBack = rightHand->GetComponent<game::HandSpeed>()->speed;
+    }
+  }
+  EXPECT_TRUE(rightHand->activeSelf());
+  ASSERT_TRUE(speedWhenBack.has_value());
+  EXPECT_LT(*speedWhenBack, 0.04f);
+  EXPECT_LT(worstLag, 1e-5f);
+}
+
+// A reload of the level (the game's Escape) brings a new figure and new hands, which follow
+// the new figure from its first frame and reach as before; nothing throws on the way.
+TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  LogCapture log;
+  const int64_t errorsBefore = engine->errorCount();
+  engine->LoadScene("level");
+  engine->RunFrame(kFrame);  // the load takes effect at the end of a frame
+  avatar = FindObjectOfType<SkeletonAvatar>();
+  rightHand = engine->Find(LevelPlayer::kRightHandName);
+  leftHand = engine->Find(LevelPlayer::kLeftHandName);
+  ASSERT_NE(avatar, nullptr);
+  worstLag = 0;
+  handChecks = 0;
+  // The level loaded by itself owns the tracking manager: the reload starts the tracking
+  // engine afresh, and the person walks in and calibrates again.
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("step 0.5 0.2 0.15; reach 1 right JustButton; hold");
+  Run(2.0);
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"));
+  EXPECT_GT(handChecks, 30);
+  EXPECT_LT(worstLag, 1e-5f);
+  EXPECT_TRUE(rightHand->activeSelf());
+  EXPECT_EQ(engine->errorCount(), errorsBefore);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  EXPECT_EQ(FindObjectsOfType<VelkoraManager>().size(), 1u);
+}
+
+}  // namespace
+}  // namespace scenes
