@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "scenes/auto_tower_driver.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
@@ -366,6 +367,7 @@ void BuildLevel(cr::Scene& scene) {
   if (dev.dev) {
     Node& driver = scene.CreateNode("WaveButtonDriver");
     driver.AddComponent<WaveButtonDriver>().autoWave = dev.autoWave;
+    if (dev.autoTowers) scene.CreateNode("AutoTowerDriver").AddComponent<AutoTowerDriver>();
   }
 }
 

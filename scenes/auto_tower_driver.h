@@ -1,0 +1,34 @@
+#pragma once
+// The development driver that defends the level by itself (only in runs started with --dev
+// and --auto-towers): whenever the gold allows, it buys the dearest tower the shop offers
+// and sets it down on free placeable ground (nodes tagged "Ground") near the road, as a
+// placed tower starts: switched on, its price taken from the gold. Placements are logged as
+// "tower <kind> placed at <x,z>: cost <cost>, gold <gold left>".
+
+#include <optional>
+#include <vector>
+
+#include "platform/engine/behaviour.h"
+
+namespace scenes {
+
+class AutoTowerDriver : public cr::Behaviour {
+  CR_TYPE_NAME(AutoTowerDriver)
+ public:
+  static constexpr float kSpotSpacing = 0.17f;  // between towers on one piece of ground
+  static constexpr float kTaken = 0.08f;        // a tower this near (across) takes a spot
+  static constexpr float kCheckInterval = 0.25f;
+
+  int placed = 0;
+  float spent = 0;  // gold paid for towers
+
+  void Update() override;
+
+  // The free spots on placeable ground, nearest to the road's last stretch first.
+  static std::vector<cr::Vec3> FreeSpots();
+
+ private:
+  float untilCheck_ = 0;
+};
+
+}  // namespace scenes
