@@ -144,11 +144,11 @@ TowerEnabled& BuildTower(Node& root, const TowerLook& look, const TowerTuning& t
 
 Node& BuildCoin(Node& root, float value, float size) {
   root.SetTag("Coin");
-  AddSphereCollider(root, 0.04f, true, {0, 0.03f, 0});
+  AddSphereCollider(root, size * 0.6f, true, {0, size, 0});
   AddSoundSource(root);
   Node& face = root.CreateChild("Face");
-  AddBoxMesh(face, {size, size, 0.008f}, kGold, {0, 0.03f, 0});
-  AddBoxMesh(face, {size * 0.6f, size * 0.6f, 0.01f}, Color(0.9f, 0.7f, 0.05f), {0, 0.03f, 0});
+  AddBoxMesh(face, {size, size, 0.01f}, kGold, {0, size, 0});
+  AddBoxMesh(face, {size * 0.6f, size * 0.6f, 0.014f}, Color(0.9f, 0.7f, 0.05f), {0, size, 0});
   AddController(
       face, "Spin",
       {{.name = "Spin", .length = 0.8f, .loop = true, .poses = {{.euler = {0, 179, 0}}}}});
@@ -166,8 +166,8 @@ TowerTemplates MakeTemplates() {
                 }};
   t.spentPuff = {"TowerSpent",
                  [](Node& r) { BuildEffect(r, 0.15f, Color(0.8f, 0.8f, 0.8f, 1), 0.8f, 16); }};
-  t.coin = {"Coin", [](Node& r) { BuildCoin(r, kEnemyCoin, 0.05f); }};
-  t.towerCoin = {"TowerCoin", [](Node& r) { BuildCoin(r, kTowerCoin, 0.07f); }};
+  t.coin = {"Coin", [](Node& r) { BuildCoin(r, kEnemyCoin, 0.08f); }};
+  t.towerCoin = {"TowerCoin", [](Node& r) { BuildCoin(r, kTowerCoin, 0.1f); }};
   t.boards = {
       "Doski", [](Node& r) {
         for (int i = 0; i < 3; ++i) {

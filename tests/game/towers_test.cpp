@@ -181,6 +181,26 @@ TEST_F(Towers, APlacedTowerClearsRubbishItTouches) {
   EXPECT_FALSE(tower.TouchingSomething);
 }
 
+TEST_F(Towers, TheAmmunitionBoxTurnsToThePlayerOnceWhenPlaced) {
+  Node& player = engine_.CreateNode("BoxLookAtThis");
+  player.transform().SetPosition({0, 1.5f, -2});
+  TowerEnabled& tower = MakeTower({0, 0, 0}, 1, bullet_);
+  auto& look = tower.boxWithBullets->AddComponent<BoxLookAt>();
+  Frame();
+  EXPECT_FALSE(look.turn);  // not placed yet
+  tower.enable = true;
+  Frame();
+  Frame();
+  ASSERT_TRUE(look.turn);
+  // Facing the player would be heading 180; the box keeps the heading turned half round.
+  const Vec3 euler = look.transform().eulerAngles();
+  EXPECT_NEAR(DeltaAngle(euler.y, 0), 0, 1e-2f);
+  EXPECT_NEAR(DeltaAngle(euler.x, 0), 0, 1e-2f);
+  player.transform().SetPosition({2, 1.5f, 0});
+  Run(0.5);
+  EXPECT_NEAR(DeltaAngle(look.transform().eulerAngles().y, 0), 0, 1e-2f);  // only once
+}
+
 TEST_F(Towers, NothingIsLeftOnceATowerHasSpentItsShotsAndItsCoinIsIn) {
   Frame();
   const size_t before = Objects().LiveCount();
