@@ -1,8 +1,10 @@
 #pragma once
 // A tower: bought in the shop, carried and set down (placed). A placed tower scans its
 // range for enemies, turns its gun toward the chosen one and fires its bullet template at
-// a fixed rate until its ammunition is spent; then it leaves a coin and disappears. The
-// four kinds are told apart by the name of the bullet template they fire (TowerKind).
+// a fixed rate until its ammunition is spent; then it leaves a coin and disappears (logged
+// as "tower <kind> spent at <x,z>: coin <value>"). The four kinds are told apart by the
+// name of the bullet template they fire (below). Towers shoot helicopters too, and leave
+// enemies that have fallen (no hit points left) alone.
 //
 // Shooting state: searching (a scan; a 1-s pause after an empty one) <-> aiming (target
 // in range; a shot whenever the cool-down drops below 0). The cool-down keeps running while
