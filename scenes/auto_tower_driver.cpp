@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "game/game_logic.h"
 #include "game/rules.h"
@@ -21,6 +23,11 @@ using cr::game::TowerEnabled;
 
 // Where the defence is wanted most: the middle of the road's last stretch.
 constexpr float kFocusX = 0, kFocusZ = 1.3f;
+
+// The kinds bought, in turn: mostly standard towers, with freezing and heavy ones between.
+constexpr std::array<std::string_view, 4> kMix = {cr::game::kStandardBullet,
+                                                  cr::game::kTripleBullet,
+                                                  cr::game::kStandardBullet, cr::game::kBigBullet};
 
 float HorizontalDistance(cr::Vec3 a, cr::Vec3 b) {
   return cr::Distance(cr::Vec3(a.x, 0, a.z), cr::Vec3(b.x, 0, b.z));
@@ -67,13 +74,28 @@ void AutoTowerDriver::Update() {
   untilCheck_ = kCheckInterval;
   GameLogic* game = GameLogic::instance.Get();
   if (!game || GameLogic::GameOver) return;
-  // The dearest tower on the shop's pedestals that the gold pays for.
+  // The next kind of the mix, once it stands in the shop and the gold pays for it; with no
+  // tower left standing, whatever the gold pays for.
+  const std::string_view wanted = kMix[next_ % kMix.size()];
   TowerEnabled* choice = nullptr;
+  TowerEnabled* affordable = nullptr;
+  bool defended = false;
   for (TowerEnabled* tower : cr::FindObjectsOfType<TowerEnabled>()) {
-    if (tower->enable || tower->node().IsDestroying() || tower->TowerCost > game->Gold) continue;
-    if (!choice || tower->TowerCost > choice->TowerCost) choice = tower;
+    if (tower->node().IsDestroying()) continue;
+    if (tower->enable) {
+      defended = true;
+      continue;
+    }
+    if (tower->Kind() == wanted) choice = tower;
+    if (tower->TowerCost <= game->Gold) affordable = tower;
   }
-  if (!choice) return;
+  if (choice && choice->TowerCost <= game->Gold) {
+    ++next_;
+  } else if (!defended && affordable) {
+    choice = affordable;
+  } else {
+    return;
+  }
   const std::vector<cr::Vec3> spots = FreeSpots();
   if (spots.empty()) return;
   const cr::Vec3 spot = spots.front();

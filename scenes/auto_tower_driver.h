@@ -1,9 +1,10 @@
 #pragma once
 // The development driver that defends the level by itself (only in runs started with --dev
-// and --auto-towers): whenever the gold allows, it buys the dearest tower the shop offers
-// and sets it down on free placeable ground (nodes tagged "Ground") near the road, as a
-// placed tower starts: switched on, its price taken from the gold. Placements are logged as
-// "tower <kind> placed at <x,z>: cost <cost>, gold <gold left>".
+// and --auto-towers): it buys the shop's towers in a fixed mix of kinds (standard, freezing,
+// standard, heavy, and again), each as soon as the gold allows, and sets it down on free placeable
+// ground (nodes tagged "Ground") near the road, as a placed tower starts: switched on, its price
+// taken from the gold. Placements are logged as "tower <kind> placed at <x,z>: cost <cost>, gold
+// <gold left>".
 
 #include <optional>
 #include <vector>
@@ -29,6 +30,7 @@ class AutoTowerDriver : public cr::Behaviour {
 
  private:
   float untilCheck_ = 0;
+  size_t next_ = 0;  // the kind to buy next, in the mix
 };
 
 }  // namespace scenes

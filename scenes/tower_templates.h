@@ -36,8 +36,8 @@ inline constexpr TowerTuning kTargetTower{70, 1.5f, 0.7f};
 inline constexpr float kBulletSpeed = 3.0f;
 inline constexpr float kBulletLife = 1.5f;
 inline constexpr float kTripleSpeed = 2.5f;
-inline constexpr float kTripleLife = 1.2f;
-inline constexpr float kTripleSpread = 12;  // degrees between the three bullets
+inline constexpr float kTripleLife = 0.38f;  // freezes nothing beyond the range
+inline constexpr float kTripleSpread = 12;   // degrees between the three bullets
 inline constexpr float kBigSpeed = 4.0f;
 inline constexpr float kBigLife = 2.5f;
 inline constexpr float kTargetSpeed = 2.0f;
