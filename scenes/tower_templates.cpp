@@ -162,6 +162,10 @@ TowerTemplates MakeTemplates() {
   TowerTemplates t;
   t.miniBoom = {"MiniBoom", [](Node& r) {
                   BuildEffect(r, 0.04f, Color(1, 0.7f, 0.2f, 1), 0.4f, 8);
+                  auto& sound = r.AddComponent<cr::AudioSource>();
+                  sound.clip = Effect("hit");
+                  sound.volume = 0.4f;
+                  sound.playOnAwake = true;
                   r.transform().Translate(Vec3(0, 0.1f, 0), cr::Space::World);
                 }};
   t.spentPuff = {"TowerSpent",
