@@ -95,6 +95,14 @@ void SpawnCrowd(cr::Engine& engine, int count) {
   }
 }
 
+// Every benchmark of the program reports the same counters (the CSV report needs them in
+// every run): the enemies left at the end and the bullets in flight per frame.
+void ReportCrowd(benchmark::State& state, cr::Engine& engine, double bulletsPerFrame) {
+  state.counters["enemies_left"] = static_cast<double>(
+      engine.FindNodesWithTag("Enemy").size() + engine.FindNodesWithTag("Helicopter").size());
+  state.counters["bullets_in_flight"] = bulletsPerFrame;
+}
+
 void BM_CrowdFrame(benchmark::State& state) {
   bench::LevelSession level(/*autoWave=*/false);
   cr::Engine& engine = level.engine();
@@ -102,8 +110,7 @@ void BM_CrowdFrame(benchmark::State& state) {
   SpawnCrowd(engine, static_cast<int>(state.range(0)));
   for (int i = 0; i < kWarmUpFrames; ++i) engine.RunFrame(kFrame);
   for (auto _ : state) engine.RunFrame(kFrame);
-  state.counters["enemies_left"] = static_cast<double>(
-      engine.FindNodesWithTag("Enemy").size() + engine.FindNodesWithTag("Helicopter").size());
+  ReportCrowd(state, engine, 0);
 }
 BENCHMARK(BM_CrowdFrame)
     ->Arg(40)
@@ -124,8 +131,8 @@ void BM_DefendedFrame(benchmark::State& state) {
     engine.RunFrame(kFrame);
     bullets += engine.FindObjectsOfType<cr::game::BulletNew>().size();
   }
-  state.counters["bullets_in_flight"] =
-      static_cast<double>(bullets) / static_cast<double>(state.iterations());
+  ReportCrowd(state, engine,
+              static_cast<double>(bullets) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DefendedFrame)->Arg(40)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
 
