@@ -16,6 +16,7 @@
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
+#include "scenes/calibration_screen.h"
 #include "scenes/humanoid_avatar.h"
 #include "scenes/tracking_source.h"
 #include "services/current_user_tracker.h"
@@ -110,6 +111,7 @@ void BuildCalibrationScene(Scene& scene) {
   rig.transform().SetPosition(CalibrationScene::kCameraPosition);
   rig.AddComponent<Camera>();
   rig.AddComponent<IMURotationFollower>();
+  BuildCalibrationScreen(scene, rig);
 
   BuildFeedback(scene);
 
