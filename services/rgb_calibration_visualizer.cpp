@@ -17,7 +17,9 @@ namespace {
 constexpr float kMinControllerProgress = 0.001f;
 constexpr float kControllerDone = 99.999f;
 
-// The scene's tracking manager, without creating one on the way out of a scene.
+// The loaded scenes' tracking manager, if there is one. Not VelkoraManager::Instance():
+// that would pin the scene's own manager across scene changes, and the next scene's manager
+// would then start a second runtime under it; nor create one on the way out of a scene.
 VelkoraManager* ExistingManager() {
   Engine* engine = Engine::TryCurrent();
   return engine ? engine->FindObjectOfType<VelkoraManager>() : nullptr;
@@ -101,7 +103,7 @@ void RGBCalibrationVisualizer::OnDisable() {
 
 void RGBCalibrationVisualizer::StartStream() {
   firstCalibrationEvent = false;
-  VelkoraManager::Instance().DepthModuleStart();
+  if (VelkoraManager* manager = ExistingManager()) manager->DepthModuleStart();
   Show(sprt, true);
   Show(sprtColor, true);
   streamingEnabled = true;
@@ -114,9 +116,11 @@ void RGBCalibrationVisualizer::StartStream() {
       point->transform().SetLocalPosition(Vec3(0));
     }
   }
+  // While the sensor is lost the panel stays up: progress reports go on from the last
+  // skeleton, and must not hide the news that no picture comes.
   Show(BackGround, true);
-  Show(ConnectionLostItems, false);
-  Show(VisualiserItems, true);
+  Show(ConnectionLostItems, connectionLost);
+  Show(VisualiserItems, !connectionLost);
 }
 
 void RGBCalibrationVisualizer::CloseStream(Quat /*rotation*/) {
@@ -161,12 +165,14 @@ void RGBCalibrationVisualizer::OnNewTextures(const TexturePtr& colour, const Tex
 }
 
 void RGBCalibrationVisualizer::OnConnectionLost() {
+  connectionLost = true;
   Show(BackGround, true);
   Show(ConnectionLostItems, true);
   Show(VisualiserItems, false);
 }
 
 void RGBCalibrationVisualizer::OnConnectionBack() {
+  connectionLost = false;
   Show(ConnectionLostItems, false);
   Show(BackGround, streamingEnabled);
   Show(VisualiserItems, streamingEnabled);

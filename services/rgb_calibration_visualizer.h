@@ -8,6 +8,9 @@
 // them on, each progress report above 1 % keeps them on, and they close 0.5 s of game time
 // after the reports stop, or at once on success.
 //
+// While the sensor connection is lost the panel stays up, even when the calibration's
+// progress (which goes on from the last skeleton) switches the streams on again.
+//
 // Without a working tracking start-up the screen switches its node off (except on an
 // iPhone host, which has no such start-up).
 
@@ -47,6 +50,8 @@ class RGBCalibrationVisualizer : public Behaviour {
   bool calibratedOnce = false;
   bool firstCalibrationEvent = true;
   float calibrationTimeOut = 0;
+  // Between a connection time-out and the reconnect.
+  bool connectionLost = false;
 
   void OnEnable() override;
   void OnDisable() override;
