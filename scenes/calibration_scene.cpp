@@ -17,6 +17,7 @@
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
 #include "scenes/calibration_screen.h"
+#include "scenes/controller_pointer.h"
 #include "scenes/humanoid_avatar.h"
 #include "scenes/tracking_source.h"
 #include "services/current_user_tracker.h"
@@ -112,6 +113,7 @@ void BuildCalibrationScene(Scene& scene) {
   rig.AddComponent<Camera>();
   rig.AddComponent<IMURotationFollower>();
   BuildCalibrationScreen(scene, rig);
+  BuildControllerPointer(scene);
 
   BuildFeedback(scene);
 
