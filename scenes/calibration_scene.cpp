@@ -16,6 +16,7 @@
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
+#include "scenes/boundary_grids.h"
 #include "scenes/calibration_screen.h"
 #include "scenes/controller_pointer.h"
 #include "scenes/humanoid_avatar.h"
@@ -130,6 +131,7 @@ void BuildCalibrationScene(Scene& scene) {
   // The player sees themselves in front from the first tracked frame, not only after the
   // first calibration.
   avatar.followStartPointUntilCalibrated = true;
+  BuildBoundaryGrids(scene, rig, avatar);
 
   // The humanoid mirrors the player beside the figure.
   HumanoidSettings humanoid;

@@ -4,6 +4,8 @@
 // holding hand, with the model's stick and button highlights; on desktop hosts the keys
 // that stand for the controller (ControllerDevKeys).
 
+#include "platform/render/color.h"
+
 namespace cr {
 class Node;
 class Scene;
@@ -13,6 +15,9 @@ namespace scenes {
 
 struct ControllerPointer {
   static constexpr const char* kPointerName = "Pointer";
+  static constexpr float kModelScale = 3.0f;
+  // A held button's glow.
+  static constexpr cr::Color kLitColour{0.2f, 1.0f, 0.3f, 1.0f};
 };
 
 // With the tracking engine as the source (the controller is its peripheral). The pointer
