@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "scenes/dev_driver.h"
+#include "scenes/enemy_marker.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
 #include "scenes/scene_order.h"
@@ -361,6 +362,7 @@ void BuildLevel(cr::Scene& scene) {
   Child(world, "BoxLookAtThis", {0, 1.5f, 0});
 
   BuildViewAndLanguage(scene);
+  BuildEnemyMarker(scene);
 
   const DevOptions& dev = CurrentDevOptions();
   if (dev.dev) {
