@@ -184,3 +184,25 @@ TEST_F(CalibrationScreen, DisabledItClosesTheStreamAndListensToNothing) {
 
 }  // namespace
 }  // namespace cr
+
+namespace cr {
+namespace {
+
+// Without a working tracking start-up the screen switches its node off, except on an
+// iPhone host.
+TEST(CalibrationScreenStartUp, WithoutTrackingTheScreenRemovesItselfExceptOnAnIPhone) {
+  for (HostKind host : {HostKind::Desktop, HostKind::Android, HostKind::IPhone}) {
+    testing::ResetTrackingStatics();
+    EngineOptions options;
+    options.host = host;
+    Engine engine(options);
+    Node& node = engine.CreateNode("Screen");
+    node.AddComponent<RGBCalibrationVisualizer>();
+    engine.RunFrame(kFrame);
+    EXPECT_EQ(node.activeSelf(), host == HostKind::IPhone) << static_cast<int>(host);
+  }
+  testing::ResetTrackingStatics();
+}
+
+}  // namespace
+}  // namespace cr
