@@ -14,9 +14,8 @@ namespace {
 constexpr Color kTransparent{0, 0, 0, 0};
 constexpr int kColourLabels = 5;  // user labels 1..5 are painted
 
-TexturePtr NewPicture(int w, int h, const char* name) {
+TexturePtr NewPicture(int w, int h) {
   auto texture = std::make_shared<Texture2D>(w, h, TextureFormat::RGBA32, /*mipmap=*/false);
-  texture->SetName(name);
   texture->wrapMode = WrapMode::Clamp;
   return texture;
 }
@@ -49,7 +48,7 @@ void BackTextureCreator::Fit(TexturePtr& texture, std::vector<Pixel>& buffer, in
   if (buffer.size() == count && texture) return;
   buffer.assign(count, Pixel{});
   if (!texture) {
-    texture = NewPicture(w, h, std::is_same_v<Pixel, Color32> ? "SensorColour" : "SensorUser");
+    texture = NewPicture(w, h);
     created = true;
   } else if (texture->width() != w || texture->height() != h) {
     texture->Resize(w, h, TextureFormat::RGBA32);
@@ -108,7 +107,8 @@ void BackTextureCreator::OnUserFrame(const std::shared_ptr<velkora::UserFrame>& 
   if (auto it = UsersColor.find(static_cast<uint16_t>(current)); it != UsersColor.end()) {
     userColour = it->second;
   }
-  const Color background = UsersColor.count(0) ? UsersColor.at(0) : kTransparent;
+  const Color32 paint(userColour);
+  const Color32 background(UsersColor.count(0) ? UsersColor.at(0) : kTransparent);
   try {
     const uint16_t* labels = frame->Data();
     for (int r = 0; r < h; ++r) {
@@ -116,14 +116,14 @@ void BackTextureCreator::OnUserFrame(const std::shared_ptr<velkora::UserFrame>& 
         const uint16_t label =
             labels ? labels[static_cast<size_t>(r) * w + c] : frame->GetValue(r, c);
         const bool isCurrent = current != 0 && label == current;
-        newTexture_[PictureIndex(r, c, w, h)] = isCurrent ? userColour : background;
+        newTexture_[PictureIndex(r, c, w, h)] = isCurrent ? paint : background;
       }
     }
   } catch (const std::exception&) {
     LogError("index out of frame{} {}", w, h);
     return;
   }
-  userTex_->SetPixels(newTexture_);
+  userTex_->SetPixels32(newTexture_);
   userTex_->Apply();
 }
 

@@ -66,7 +66,7 @@ class BackTextureCreator : public Behaviour {
   TexturePtr tex_;
   TexturePtr userTex_;
   std::vector<Color32> newTexture32_;
-  std::vector<Color> newTexture_;
+  std::vector<Color32> newTexture_;
   bool listeningToUsers_ = false;
 };
 
