@@ -9,6 +9,8 @@
 #include "avatars/skeleton_avatar.h"
 #include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
+#include "platform/physics/physics.h"
+#include "pointer/aim.h"
 #include "pointer/controller_picker.h"
 #include "pointer/off_screen_target.h"
 #include "pointer/pointer_passing.h"
@@ -226,6 +228,48 @@ TEST(OffScreenTargetMath, TheMarkerStaysInsideNinetyPercentOfTheHalfScreen) {
     EXPECT_NEAR(at.x, k.at.x, 0.5f) << k.screen.x << "," << k.screen.y;
     EXPECT_NEAR(at.y, k.at.y, 0.5f) << k.screen.x << "," << k.screen.y;
   }
+}
+
+}  // namespace
+}  // namespace cr
+
+namespace cr {
+namespace {
+
+// The aim ray along the node's forward axis: a hit gives the hit point and distance and
+// moves the cursor there; a miss keeps the last distance along the forward direction.
+TEST(AimTest, AHitPlacesTheCursorAndAMissKeepsTheLastDistance) {
+  Engine engine;
+  PhysicsSystem::Of(engine);
+  Node& wall = engine.CreateNode("Wall");
+  wall.transform().SetPosition({0, 0, 5});
+  wall.AddComponent<ColliderBox>().size = {4, 4, 1};
+  Node& cursor = engine.CreateNode("Cursor");
+  cursor.SetActive(false);
+  Aim* made = nullptr;
+  Node* handNode = nullptr;
+  {
+    Engine::BuildScope scope(engine);  // settings first, as a scene sets them
+    handNode = &engine.CreateNode("Hand");
+    handNode->transform().SetPosition({0, 0, 1});
+    made = &handNode->AddComponent<Aim>();
+    made->cursor = &cursor;
+    made->debug = true;  // forced off outside the editor
+  }
+  Aim& aim = *made;
+  Node& hand = *handNode;
+  engine.RunFrame(kFrame);
+  EXPECT_FALSE(aim.debug);
+  EXPECT_TRUE(aim.hitted);
+  EXPECT_NEAR(aim.distance, 3.5f, 1e-3f);
+  EXPECT_LT(Magnitude(aim.point - Vec3(0, 0, 4.5f)), 1e-3f);
+  EXPECT_TRUE(cursor.activeSelf());
+  EXPECT_LT(Magnitude(cursor.transform().position() - aim.point), 1e-3f);
+
+  hand.transform().SetRotation(Euler(0, 90, 0));  // looking along +X: nothing there
+  engine.RunFrame(kFrame);
+  EXPECT_FALSE(aim.hitted);
+  EXPECT_LT(Magnitude(aim.point - Vec3(3.5f, 0, 0)), 1e-3f);
 }
 
 }  // namespace
