@@ -16,6 +16,9 @@
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
+#include "scenes/boundary_grids.h"
+#include "scenes/calibration_screen.h"
+#include "scenes/controller_pointer.h"
 #include "scenes/humanoid_avatar.h"
 #include "scenes/tracking_source.h"
 #include "services/current_user_tracker.h"
@@ -110,6 +113,8 @@ void BuildCalibrationScene(Scene& scene) {
   rig.transform().SetPosition(CalibrationScene::kCameraPosition);
   rig.AddComponent<Camera>();
   rig.AddComponent<IMURotationFollower>();
+  BuildCalibrationScreen(scene, rig);
+  BuildControllerPointer(scene);
 
   BuildFeedback(scene);
 
@@ -126,6 +131,7 @@ void BuildCalibrationScene(Scene& scene) {
   // The player sees themselves in front from the first tracked frame, not only after the
   // first calibration.
   avatar.followStartPointUntilCalibrated = true;
+  BuildBoundaryGrids(scene, rig, avatar);
 
   // The humanoid mirrors the player beside the figure.
   HumanoidSettings humanoid;

@@ -20,6 +20,7 @@
 #include "platform/render/light.h"
 #include "scenes/auto_tower_driver.h"
 #include "scenes/dev_driver.h"
+#include "scenes/enemy_marker.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
 #include "scenes/level_traps.h"
@@ -328,6 +329,7 @@ void BuildLevel(cr::Scene& scene) {
   Child(world, "BoxLookAtThis", {0, 1.5f, 0});
 
   BuildViewAndLanguage(scene);
+  BuildEnemyMarker(scene);
 
   const DevOptions& dev = CurrentDevOptions();
   if (dev.dev) {

@@ -1,0 +1,35 @@
+#pragma once
+// Desktop keys that stand for the hand-held controller and the sensor, played through the
+// simulated tracking engine so that the whole controller bridge runs:
+//   1 2 3 4   Menu, Home, A, B (held while the key is held)
+//   I J K L   the stick up, left, down, right (back to the centre when released)
+//   C         runs the controller's calibration
+//   X         the sensor disconnects; X again reconnects it
+// A tracking engine that does not know these settings refuses them; that is logged once.
+
+#include <string>
+
+#include "platform/engine/engine.h"
+
+namespace scenes {
+
+class ControllerDevKeys : public cr::Behaviour {
+  CR_TYPE_NAME(ControllerDevKeys)
+
+ public:
+  static constexpr const char* kHelp =
+      "Controller keys: 1 Menu, 2 Home, 3 A, 4 B, IJKL stick, C calibrate controller, "
+      "X sensor disconnect/reconnect";
+
+  bool sensorDisconnected = false;
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Set(const std::string& key, const std::string& value);
+  bool refused_ = false;
+  cr::Vec2 stick_{0, 0};
+};
+
+}  // namespace scenes
