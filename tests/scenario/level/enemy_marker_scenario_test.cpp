@@ -8,8 +8,10 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/headset/headset.h"
 #include "platform/render/camera.h"
 #include "platform/render/ui.h"
+#include "platform/sensors/motion_sensors.h"
 #include "tests/scenario/level/level_run.h"
 
 namespace scenes {
@@ -18,6 +20,8 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 TEST(EnemyMarker, ShowsWhileTheFirstEnemyIsOutOfViewAndStaysOnTheScreen) {
+  cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
+  cr::MotionSensors::Instance().SetSeed(7);
   testing::LevelRun run(7);
   cr::Engine& engine = *run.engine;
   engine.RunFrame(kFrame);
@@ -30,10 +34,16 @@ TEST(EnemyMarker, ShowsWhileTheFirstEnemyIsOutOfViewAndStaysOnTheScreen) {
   for (double t = 0; t < 60; t += kFrame) {
     cr::Camera* camera = cr::Camera::main();
     ASSERT_NE(camera, nullptr);
-    // The player looks over the diorama, then turns round, then a quarter back.
-    cr::Transform& eyes = camera->node().transform();
-    if (std::abs(t - 30) < kFrame / 2) eyes.SetRotation(cr::Euler(0, 180, 0) * eyes.rotation());
-    if (std::abs(t - 45) < kFrame / 2) eyes.SetRotation(cr::Euler(0, -90, 0) * eyes.rotation());
+    // The player looks over the diorama, then turns round in a second, then a quarter back;
+    // the head's sensors carry the turn to the camera.
+    float turn = 0;
+    if (t >= 30 && t < 31) turn = 180;
+    if (t >= 45 && t < 45.5) turn = -180;
+    if (turn != 0) {
+      cr::Headset& head = cr::Headset::Instance();
+      head.SetTrueHeadRotation(cr::Euler(0, turn * static_cast<float>(kFrame), 0) *
+                               head.TrueHeadRotation());
+    }
     engine.RunFrame(kFrame);
     cr::Node* enemy = engine.FindWithTag("Enemy");
     if (enemy == nullptr) {
@@ -59,6 +69,7 @@ TEST(EnemyMarker, ShowsWhileTheFirstEnemyIsOutOfViewAndStaysOnTheScreen) {
   EXPECT_GT(inView, 0);
   EXPECT_GT(outOfView, 60);
   EXPECT_EQ(wrong, 0) << "out of view " << outOfView << ", in view " << inView;
+  cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
 }
 
 }  // namespace
