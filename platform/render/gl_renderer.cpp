@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -18,7 +19,10 @@
 namespace cr {
 namespace {
 
-const char* kMeshVertex = R"(#version 330 core
+// The mesh vertex shader, with the bone palette only in the skinned program (built with
+// SKINNED defined): a software renderer compiles every path of a shader, and the palette
+// path is most of this one, so plain meshes do not pay for it.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -26,20 +30,21 @@ layout(location = 3) in vec4 aM0;
 layout(location = 4) in vec4 aM1;
 layout(location = 5) in vec4 aM2;
 layout(location = 6) in vec4 aM3;
+uniform mat4 uViewProj;
+#ifdef SKINNED
 layout(location = 7) in uvec4 aBones;
 layout(location = 8) in vec4 aWeights;
-uniform mat4 uViewProj;
-uniform int uSkinned;
 uniform mat4 uPalette[64];
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUV;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
-  if (uSkinned == 1) {
-    m = m * (uPalette[aBones.x] * aWeights.x + uPalette[aBones.y] * aWeights.y +
-             uPalette[aBones.z] * aWeights.z + uPalette[aBones.w] * aWeights.w);
-  }
+#ifdef SKINNED
+  m = m * (uPalette[aBones.x] * aWeights.x + uPalette[aBones.y] * aWeights.y +
+           uPalette[aBones.z] * aWeights.z + uPalette[aBones.w] * aWeights.w);
+#endif
   vec4 w = m * vec4(aPos, 1.0);
   vNormal = mat3(m) * aNormal;
   vWorld = w.xyz;
@@ -177,6 +182,11 @@ void Quad(std::vector<SpriteVertex>& out, const glm::vec3 p[4], const glm::vec2 
 
 struct GlRenderer::Impl {
   gl::Program meshProg, spriteProg;
+  // Built the first time a skinned mesh is drawn; skinnedTried stops a failed build from
+  // being retried (and reported) every frame.
+  gl::Program skinnedProg;
+  bool skinnedTried = false;
+  gl::Program* prog = nullptr;  // the mesh program being drawn with
   gl::Texture white;
   gl::Buffer instanceBuffer;
   size_t instanceCapacity = 0;
@@ -218,7 +228,35 @@ struct GlRenderer::Impl {
   void SetInstanceAttribs(size_t first);
   void SetBlend(RenderMode mode);
   void SetLights(const RenderList& list);
+  void UseMeshProgram(gl::Program& p, const RenderList& list, const glm::mat4& viewProj);
+  gl::Program* SkinnedProgram();
 };
+
+// A mesh program from the shared sources: the plain one, or the skinned one.
+gl::Program BuildMeshProgram(bool skinned, std::string* why) {
+  const std::string vertex =
+      std::string("#version 330 core\n") + (skinned ? "#define SKINNED\n" : "") + kMeshVertex;
+  return gl::Program::Build(vertex.c_str(), kMeshFragment, why);
+}
+
+void GlRenderer::Impl::UseMeshProgram(gl::Program& p, const RenderList& list,
+                                      const glm::mat4& viewProj) {
+  p.Use();
+  prog = &p;
+  glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  SetLights(list);
+  glUniform1i(p.Uniform("uTex"), 0);
+}
+
+gl::Program* GlRenderer::Impl::SkinnedProgram() {
+  if (!skinnedTried) {
+    skinnedTried = true;
+    std::string why;
+    skinnedProg = BuildMeshProgram(true, &why);
+    if (!skinnedProg) LogError("Skinned mesh shader: {}; skinned meshes are not drawn", why);
+  }
+  return skinnedProg ? &skinnedProg : nullptr;
+}
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
@@ -227,7 +265,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   Impl& d = *r->impl_;
   std::string why;
-  d.meshProg = gl::Program::Build(kMeshVertex, kMeshFragment, &why);
+  d.meshProg = BuildMeshProgram(false, &why);
   if (!d.meshProg) {
     if (error) *error = "mesh shader: " + why;
     return nullptr;
@@ -480,12 +518,12 @@ void GlRenderer::Impl::BindMaterial(const Material* m) {
   if (!m) m = &kDefault;
   Color c = m->color();
   Color e = m->GetColor(Material::kEmission);
-  glUniform4f(meshProg.Uniform("uColor"), c.r, c.g, c.b,
+  glUniform4f(prog->Uniform("uColor"), c.r, c.g, c.b,
               m->renderMode == RenderMode::Opaque ? 1.0f : c.a);
-  glUniform3f(meshProg.Uniform("uEmission"), e.r, e.g, e.b);
+  glUniform3f(prog->Uniform("uEmission"), e.r, e.g, e.b);
   glm::vec2 s = m->mainTextureScale(), o = m->mainTextureOffset();
-  glUniform4f(meshProg.Uniform("uTexST"), s.x, s.y, o.x, o.y);
-  glUniform1i(meshProg.Uniform("uLit"), m->shading == Shading::Lit ? 1 : 0);
+  glUniform4f(prog->Uniform("uTexST"), s.x, s.y, o.x, o.y);
+  glUniform1i(prog->Uniform("uLit"), m->shading == Shading::Lit ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, TextureFor(m->mainTexture()));
 }
@@ -514,14 +552,14 @@ void GlRenderer::Impl::SetLights(const RenderList& list) {
       ++points;
     }
   }
-  glUniform3f(meshProg.Uniform("uAmbient"), list.ambient.r, list.ambient.g, list.ambient.b);
-  glUniform3f(meshProg.Uniform("uLightDir"), dir.x, dir.y, dir.z);
-  glUniform3f(meshProg.Uniform("uLightColor"), key.x, key.y, key.z);
-  glUniform1i(meshProg.Uniform("uPointCount"), points);
+  glUniform3f(prog->Uniform("uAmbient"), list.ambient.r, list.ambient.g, list.ambient.b);
+  glUniform3f(prog->Uniform("uLightDir"), dir.x, dir.y, dir.z);
+  glUniform3f(prog->Uniform("uLightColor"), key.x, key.y, key.z);
+  glUniform1i(prog->Uniform("uPointCount"), points);
   if (points > 0) {
-    glUniform3fv(meshProg.Uniform("uPointPos"), points, glm::value_ptr(pos[0]));
-    glUniform3fv(meshProg.Uniform("uPointColor"), points, glm::value_ptr(col[0]));
-    glUniform1fv(meshProg.Uniform("uPointRange"), points, range);
+    glUniform3fv(prog->Uniform("uPointPos"), points, glm::value_ptr(pos[0]));
+    glUniform3fv(prog->Uniform("uPointColor"), points, glm::value_ptr(col[0]));
+    glUniform1fv(prog->Uniform("uPointRange"), points, range);
   }
 }
 
@@ -565,11 +603,7 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  meshProg.Use();
-  glUniformMatrix4fv(meshProg.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform1i(meshProg.Uniform("uSkinned"), 0);
-  SetLights(list);
-  glUniform1i(meshProg.Uniform("uTex"), 0);
+  UseMeshProgram(meshProg, list, viewProj);
 
   // 1. Opaque batches, one instanced call each.
   SetBlend(RenderMode::Opaque);
@@ -588,25 +622,30 @@ void GlRenderer::Impl::DrawView(const RenderList& list, const CameraItem& cam,
     stats->instances += static_cast<int>(b.count);
   }
 
-  // Skinned meshes, each with its bone palette.
+  // Skinned meshes, each with its bone palette, through the skinned program.
+  gl::Program* skinning = nullptr;
   for (const SkinnedDraw& k : skinned) {
     const MeshItem& m = list.meshes[k.item];
     if (!visible(m.layer)) continue;
     auto it = meshes.find(m.mesh->id());
     if (it == meshes.end()) continue;
+    if (!skinning) {
+      skinning = SkinnedProgram();
+      if (!skinning) break;
+      UseMeshProgram(*skinning, list, viewProj);
+    }
     const size_t bones = std::min(m.palette->size(), Mesh::kMaxBones);
     SetBlend(m.material ? m.material->renderMode : RenderMode::Opaque);
     BindMaterial(m.material.get());
-    glUniform1i(meshProg.Uniform("uSkinned"), 1);
-    glUniformMatrix4fv(meshProg.Uniform("uPalette"), static_cast<GLsizei>(bones), GL_FALSE,
+    glUniformMatrix4fv(skinning->Uniform("uPalette"), static_cast<GLsizei>(bones), GL_FALSE,
                        glm::value_ptr(m.palette->front()));
     glBindVertexArray(it->second.vao.get());
     SetInstanceAttribs(k.instance);
     glDrawElementsInstanced(it->second.mode, it->second.count, GL_UNSIGNED_INT, nullptr, 1);
-    glUniform1i(meshProg.Uniform("uSkinned"), 0);
     ++stats->drawCalls;
     ++stats->instances;
   }
+  if (skinning) UseMeshProgram(meshProg, list, viewProj);
   SetBlend(RenderMode::Opaque);
 
   // 2. Blended meshes from far to near.
