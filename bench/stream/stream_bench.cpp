@@ -232,9 +232,17 @@ void BM_LoopbackSendToSkeletonEvent(benchmark::State& state) {
     auto tracker = SkeletonTracker::Create();
     Latest latest;
     tracker->OnSkeletonUpdateEvent.Add<&Latest::OnSkeleton>(&latest);
+    // A client that never connects (or a box that stops answering) ends the benchmark with
+    // an error instead of spinning for ever.
+    constexpr uint64_t kGiveUpNs = 5'000'000'000;
     for (auto _ : state) {
       latest.fresh = false;
-      while (!latest.fresh) Velkora::Update();
+      const uint64_t giveUp = NowNs() + kGiveUpNs;
+      while (!latest.fresh && NowNs() < giveUp) Velkora::Update();
+      if (!latest.fresh) {
+        state.SkipWithError("no skeleton arrived within 5 s: the client never connected");
+        break;
+      }
       state.SetIterationTime(static_cast<double>(NowNs() - latest.timestamp) * 1e-9);
     }
     tracker->OnSkeletonUpdateEvent.Remove<&Latest::OnSkeleton>(&latest);

@@ -2,16 +2,21 @@
 // manager's slots and events, against copying the same skeleton data by value.
 //
 // Six users, all six modules on, two gestures a frame, one listener per manager event.
-// ManagerFrame is a whole headless engine frame with the manager pumping the scripted
-// engine; EngineFrameOnly is the same frame without tracking; ScriptedUpdateOnly is the
-// scripted engine delivering to the modules with no manager (lent payloads only). The
-// manager's own share is ManagerFrame minus ScriptedUpdateOnly minus EngineFrameOnly.
+// ManagerFrame is a whole headless engine frame of the tracking chain: the manager pumping
+// the scripted engine, the current user, the T-pose calibration, the calibration info and a
+// stick-figure avatar following the current user; it fails when frames stop arriving or no
+// user becomes current. EngineFrameOnly is the same frame without tracking; ScriptedUpdateOnly is
+// the scripted engine delivering to the modules with no manager (lent payloads only). The manager's
+// own share is ManagerFrame minus ScriptedUpdateOnly minus EngineFrameOnly.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "avatars/skeleton_avatar.h"
+#include "calibration/calibration_info.h"
+#include "calibration/t_pose_calibration.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
@@ -38,12 +43,18 @@ void ResetStatics() {
   VelkoraManager::ResetForTests();
   VelkoraLoader::ResetForTests();
   CurrentUserTracker::ResetForTests();
+  TPoseCalibration::ResetForTests();
+  CalibrationInfo::ResetForTests();
 }
 
 // Listeners that touch what they get, as the game's followers do.
 struct Sink {
   int64_t users = 0;
-  void Skeleton(const std::shared_ptr<velkora::SkeletonData>& d) { users += d->NumUsers(); }
+  int64_t skeletonFrames = 0;
+  void Skeleton(const std::shared_ptr<velkora::SkeletonData>& d) {
+    users += d->NumUsers();
+    ++skeletonFrames;
+  }
   void Depth(const std::shared_ptr<velkora::DepthFrame>& f) { users += f->Rows(); }
   void Color(const std::shared_ptr<velkora::ColorFrame>& f) { users += f->Rows(); }
   void User(const std::shared_ptr<velkora::UserFrame>& f) { users += f->NumUsers(); }
@@ -60,6 +71,13 @@ void BM_ManagerFrame(benchmark::State& state) {
     ConfigureScript(scripted.script);
     auto engine = std::make_unique<Engine>();
     engine->CreateNode("Tracking").AddComponent<VelkoraManager>();
+    CurrentUserTracker::Instance();
+    engine->CreateNode("Calibration").AddComponent<TPoseCalibration>();
+    engine->CreateNode("CalibrationInfo").AddComponent<CalibrationInfo>();
+    auto& avatar = engine->CreateNode("Avatar").AddComponent<SkeletonAvatar>();
+    avatar.jointTemplate = Template{"Joint", [](Node&) {}};
+    avatar.connectionTemplate = Template{"Bone", [](Node&) {}};
+    avatar.startPoint = Vec3(0, 1, 2.5f);
     Sink sink;
     VelkoraManager::onSkeletonTrackerUpdate.Add<&Sink::Skeleton>(&sink);
     VelkoraManager::onDepthUpdate.Add<&Sink::Depth>(&sink);
@@ -67,10 +85,21 @@ void BM_ManagerFrame(benchmark::State& state) {
     VelkoraManager::onUserTrackerUpdate.Add<&Sink::User>(&sink);
     VelkoraManager::onHandsTrackerUpdate.Add<&Sink::Hands>(&sink);
     VelkoraManager::onNewGesture.Add<&Sink::Gesture>(&sink);
+    engine->RunFrame(kFrame);  // the modules start and the first frame is made
+    const int64_t before = sink.skeletonFrames;
     for (auto _ : state) {
       engine->RunFrame(kFrame);
     }
     benchmark::DoNotOptimize(sink.users);
+    // The scripted engine makes a frame per update: every measured frame must have brought
+    // one, and the chain must have picked a user to follow.
+    const int64_t arrived = sink.skeletonFrames - before;
+    if (arrived < static_cast<int64_t>(state.iterations())) {
+      state.SkipWithError("skeleton frames stopped arriving");
+    } else if (CurrentUserTracker::CurrentUser() == 0) {
+      state.SkipWithError("no user became current");
+    }
+    state.counters["skeletonFrames"] = static_cast<double>(arrived);
     state.counters["liveRefs"] = static_cast<double>(scripted.LiveReferences());
     engine.reset();
   }

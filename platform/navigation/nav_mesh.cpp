@@ -285,6 +285,7 @@ int Crowd::Add(glm::vec3 position, const AgentParams& params) {
   ap.pathOptimizationRange = 1.0f;
   int agent = crowd_->addAgent(&at->x, &ap);
   if (agent < 0) return -1;
+  if (!slots_[agent].used) ++used_;
   slots_[agent] = Slot{true, false, *at, params};
   Apply(agent);
   return agent;
@@ -294,6 +295,7 @@ void Crowd::Remove(int agent) {
   if (agent < 0 || agent >= static_cast<int>(slots_.size()) || !slots_[agent].used) return;
   crowd_->removeAgent(agent);
   slots_[agent] = Slot{};
+  --used_;
 }
 
 void Crowd::SetParams(int agent, const AgentParams& params) {
@@ -411,9 +413,6 @@ float Crowd::RemainingDistance(int agent) const {
   return total;
 }
 
-int Crowd::ActiveCount() const {
-  return static_cast<int>(
-      std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.used; }));
-}
+int Crowd::ActiveCount() const { return used_; }
 
 }  // namespace cr::navigation

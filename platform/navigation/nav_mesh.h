@@ -112,6 +112,7 @@ class Crowd {
   const NavMesh& mesh_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
+  int used_ = 0;  // slots in use: ActiveCount is asked before every placement
 };
 
 }  // namespace cr::navigation

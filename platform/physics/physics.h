@@ -12,7 +12,10 @@
 //
 // Colliders follow their node's world placement: a node that moved (or changed parent or
 // layer) moves the colliders of its subtree before the next step or query; of the others
-// only the plain fields (shape, trigger flag, body settings) are looked at again. A rigid
+// only the plain fields (shape, trigger flag, body settings) are looked at again: before
+// every step all of them, and before a query the trigger flags, and the shapes of the
+// colliders added since the last step (so a shape set right after adding one counts at
+// once, while a query costs no pass over every collider's shape). A rigid
 // body moves the colliders on its node and below it (down to another rigid body); a dynamic
 // (non-kinematic) body is written back to its node after each step. Contacts: trigger enter
 // / stay / exit between a trigger and any other collider; collision enter / stay / exit
@@ -234,6 +237,8 @@ class PhysicsSystem : public EngineSystem {
   physics::PhysicsWorld world_;
   // Every collider that woke, until its OnDestroy (which always runs for a woken one).
   std::vector<Collider*> colliders_;
+  // The colliders that woke since the last step, whose shapes queries look at.
+  std::vector<Ref<Collider>> fresh_;
   std::vector<Ref<RigidBody>> bodies_;
   std::unordered_map<physics::ColliderId, Ref<Collider>> byId_;
   Engine* engine_ = nullptr;

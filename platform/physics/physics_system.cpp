@@ -189,6 +189,7 @@ PhysicsSystem& PhysicsSystem::Of(Engine& engine) {
 
 void PhysicsSystem::Register(Collider& c) {
   colliders_.push_back(&c);
+  fresh_.emplace_back(&c);
   byId_[c.id_] = Ref<Collider>(&c);
 }
 
@@ -332,14 +333,22 @@ void PhysicsSystem::SyncMoved() {
 }
 
 // Queries see nodes where they are now, also when a behaviour moved one (or changed its
-// layer) a moment ago, and colliders as their fields are now (a shape set right after the
-// collider was added, a switched trigger flag): the moved subtrees are synced, and every
-// collider's plain fields are looked at.
+// layer) a moment ago, a switched trigger flag, and the shape of a collider added since the
+// last step (set right after adding it): the moved subtrees are synced, every collider's
+// trigger flag is compared, and the fresh colliders' fields are looked at. The shapes of the
+// others are looked at before the next step: comparing every collider's shape on every
+// query made a frame's cost grow with queries times colliders.
 void PhysicsSystem::SyncForQuery() {
   SyncMoved();
+  for (const Ref<Collider>& ref : fresh_) {
+    Collider* c = ref.Get();
+    if (c && c->id_ != 0 && c->isActiveAndEnabled()) SyncColliderFields(*c);
+  }
   for (size_t i = 0; i < colliders_.size(); ++i) {
     Collider* c = colliders_[i];
-    if (c->id_ != 0 && c->isActiveAndEnabled()) SyncColliderFields(*c);
+    if (c->isTrigger != c->sentTrigger_ && c->id_ != 0 && c->isActiveAndEnabled()) {
+      SyncColliderFields(*c);
+    }
   }
 }
 
@@ -357,6 +366,7 @@ void PhysicsSystem::BeforePhysicsStep(Engine&, float) {
     Collider* c = colliders_[i];
     if (c->id_ != 0 && c->isActiveAndEnabled()) SyncColliderFields(*c);
   }
+  fresh_.clear();
 }
 
 void PhysicsSystem::PhysicsStep(Engine&, float dt) {

@@ -1,9 +1,14 @@
 #include "platform/render/gl_shaders.h"
 
+#include "platform/core/log.h"
+
 namespace cr::gl {
 namespace {
 
-const char* kMeshVertex = R"(#version 330 core
+// The mesh vertex shader, with the bone palette only in the skinned program (built with
+// SKINNED defined): a software renderer compiles every path of a shader, and the palette
+// path is most of this one, so plain meshes do not pay for it.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -11,20 +16,21 @@ layout(location = 3) in vec4 aM0;
 layout(location = 4) in vec4 aM1;
 layout(location = 5) in vec4 aM2;
 layout(location = 6) in vec4 aM3;
+uniform mat4 uViewProj;
+#ifdef SKINNED
 layout(location = 7) in uvec4 aBones;
 layout(location = 8) in vec4 aWeights;
-uniform mat4 uViewProj;
-uniform int uSkinned;
 uniform mat4 uPalette[64];
+#endif
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUV;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
-  if (uSkinned == 1) {
-    m = m * (uPalette[aBones.x] * aWeights.x + uPalette[aBones.y] * aWeights.y +
-             uPalette[aBones.z] * aWeights.z + uPalette[aBones.w] * aWeights.w);
-  }
+#ifdef SKINNED
+  m = m * (uPalette[aBones.x] * aWeights.x + uPalette[aBones.y] * aWeights.y +
+           uPalette[aBones.z] * aWeights.z + uPalette[aBones.w] * aWeights.w);
+#endif
   vec4 w = m * vec4(aPos, 1.0);
   vNormal = mat3(m) * aNormal;
   vWorld = w.xyz;
@@ -97,11 +103,28 @@ void main() {
 }
 )";
 
+// A mesh program from the shared sources: the plain one, or the skinned one.
+Program BuildMeshProgram(bool skinned, std::string* why) {
+  const std::string vertex =
+      std::string("#version 330 core\n") + (skinned ? "#define SKINNED\n" : "") + kMeshVertex;
+  return Program::Build(vertex.c_str(), kMeshFragment, why);
+}
+
 }  // namespace
+
+Program* RendererPrograms::Skinned() {
+  if (!skinnedTried_) {
+    skinnedTried_ = true;
+    std::string why;
+    skinned_ = BuildMeshProgram(true, &why);
+    if (!skinned_) LogError("Skinned mesh shader: {}; skinned meshes are not drawn", why);
+  }
+  return skinned_ ? &skinned_ : nullptr;
+}
 
 bool BuildRendererPrograms(RendererPrograms& out, std::string* error) {
   std::string why;
-  out.mesh = Program::Build(kMeshVertex, kMeshFragment, &why);
+  out.mesh = BuildMeshProgram(false, &why);
   if (!out.mesh) {
     if (error) *error = "mesh shader: " + why;
     return false;

@@ -35,11 +35,7 @@ void ViewPass::Draw(const RenderList& list, const CameraItem& cam, const glm::ve
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  programs_.mesh.Use();
-  glUniformMatrix4fv(programs_.mesh.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform1i(programs_.mesh.Uniform("uSkinned"), 0);
-  SetLights(list);
-  glUniform1i(programs_.mesh.Uniform("uTex"), 0);
+  UseMeshProgram(programs_.mesh, list, viewProj);
 
   // 1. Opaque batches, one instanced call each.
   SetBlend(RenderMode::Opaque);
@@ -57,25 +53,30 @@ void ViewPass::Draw(const RenderList& list, const CameraItem& cam, const glm::ve
     stats.instances += static_cast<int>(b.count);
   }
 
-  // Skinned meshes, each with its bone palette.
+  // Skinned meshes, each with its bone palette, through the skinned program.
+  Program* skinning = nullptr;
   for (const SingleDraw& k : frame_.skinned()) {
     const MeshItem& m = list.meshes[k.item];
     if (!visible(m.layer)) continue;
     const GpuMesh* g = cache_.Find(m.mesh->id());
     if (!g) continue;
+    if (!skinning) {
+      skinning = programs_.Skinned();
+      if (!skinning) break;
+      UseMeshProgram(*skinning, list, viewProj);
+    }
     const size_t bones = std::min(m.palette->size(), Mesh::kMaxBones);
     SetBlend(m.material ? m.material->renderMode : RenderMode::Opaque);
     BindMaterial(m.material.get());
-    glUniform1i(programs_.mesh.Uniform("uSkinned"), 1);
-    glUniformMatrix4fv(programs_.mesh.Uniform("uPalette"), static_cast<GLsizei>(bones), GL_FALSE,
+    glUniformMatrix4fv(skinning->Uniform("uPalette"), static_cast<GLsizei>(bones), GL_FALSE,
                        glm::value_ptr(m.palette->front()));
     glBindVertexArray(g->vao.get());
     frame_.BindInstance(k.instance);
     glDrawElementsInstanced(g->mode, g->count, GL_UNSIGNED_INT, nullptr, 1);
-    glUniform1i(programs_.mesh.Uniform("uSkinned"), 0);
     ++stats.drawCalls;
     ++stats.instances;
   }
+  if (skinning) UseMeshProgram(programs_.mesh, list, viewProj);
   SetBlend(RenderMode::Opaque);
 
   // 2. Blended meshes from far to near.
@@ -171,17 +172,25 @@ void ViewPass::Draw(const RenderList& list, const CameraItem& cam, const glm::ve
   SetBlend(RenderMode::Opaque);
 }
 
+void ViewPass::UseMeshProgram(Program& program, const RenderList& list, const glm::mat4& viewProj) {
+  program.Use();
+  current_ = &program;
+  glUniformMatrix4fv(program.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  SetLights(list);
+  glUniform1i(program.Uniform("uTex"), 0);
+}
+
 void ViewPass::BindMaterial(const Material* m) {
   static const Material kDefault("Default");
   if (!m) m = &kDefault;
   Color c = m->color();
   Color e = m->GetColor(Material::kEmission);
-  glUniform4f(programs_.mesh.Uniform("uColor"), c.r, c.g, c.b,
+  glUniform4f(current_->Uniform("uColor"), c.r, c.g, c.b,
               m->renderMode == RenderMode::Opaque ? 1.0f : c.a);
-  glUniform3f(programs_.mesh.Uniform("uEmission"), e.r, e.g, e.b);
+  glUniform3f(current_->Uniform("uEmission"), e.r, e.g, e.b);
   glm::vec2 s = m->mainTextureScale(), o = m->mainTextureOffset();
-  glUniform4f(programs_.mesh.Uniform("uTexST"), s.x, s.y, o.x, o.y);
-  glUniform1i(programs_.mesh.Uniform("uLit"), m->shading == Shading::Lit ? 1 : 0);
+  glUniform4f(current_->Uniform("uTexST"), s.x, s.y, o.x, o.y);
+  glUniform1i(current_->Uniform("uLit"), m->shading == Shading::Lit ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, cache_.TextureFor(m->mainTexture()));
 }
@@ -210,14 +219,14 @@ void ViewPass::SetLights(const RenderList& list) {
       ++points;
     }
   }
-  glUniform3f(programs_.mesh.Uniform("uAmbient"), list.ambient.r, list.ambient.g, list.ambient.b);
-  glUniform3f(programs_.mesh.Uniform("uLightDir"), dir.x, dir.y, dir.z);
-  glUniform3f(programs_.mesh.Uniform("uLightColor"), key.x, key.y, key.z);
-  glUniform1i(programs_.mesh.Uniform("uPointCount"), points);
+  glUniform3f(current_->Uniform("uAmbient"), list.ambient.r, list.ambient.g, list.ambient.b);
+  glUniform3f(current_->Uniform("uLightDir"), dir.x, dir.y, dir.z);
+  glUniform3f(current_->Uniform("uLightColor"), key.x, key.y, key.z);
+  glUniform1i(current_->Uniform("uPointCount"), points);
   if (points > 0) {
-    glUniform3fv(programs_.mesh.Uniform("uPointPos"), points, glm::value_ptr(pos[0]));
-    glUniform3fv(programs_.mesh.Uniform("uPointColor"), points, glm::value_ptr(col[0]));
-    glUniform1fv(programs_.mesh.Uniform("uPointRange"), points, range);
+    glUniform3fv(current_->Uniform("uPointPos"), points, glm::value_ptr(pos[0]));
+    glUniform3fv(current_->Uniform("uPointColor"), points, glm::value_ptr(col[0]));
+    glUniform1fv(current_->Uniform("uPointRange"), points, range);
   }
 }
 

@@ -4,6 +4,7 @@
 // meshes from far to near (front faces only), then the camera-facing quads of particles and
 // ribbons, and the world texts. Layers outside the camera's culling mask are skipped.
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
@@ -31,6 +32,8 @@ class ViewPass {
             const glm::vec4& viewportPx, RenderStats& stats);
 
  private:
+  // Makes `program` the mesh program being drawn with and sets its view and lights.
+  void UseMeshProgram(Program& program, const RenderList& list, const glm::mat4& viewProj);
   void BindMaterial(const Material* m);
   void SetLights(const RenderList& list);
 
@@ -38,6 +41,7 @@ class ViewPass {
   GpuCache& cache_;
   const FrameBatches& frame_;
   SpriteStream& sprites_;
+  Program* current_ = nullptr;  // the mesh program being drawn with
   std::vector<SpriteVertex> scratch_;
 };
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/program_clock.h"
 #include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/render/camera.h"
@@ -269,6 +270,10 @@ bool WindowHost::BeginFrame(Engine& engine) {
 
 void WindowHost::EndFrame(Engine& engine) {
   state_->window->Swap();
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    Log("First frame shown after {} ms", MillisecondsSinceProgramStart());
+  }
   // Pace to the game's target frame rate when it asks for one.
   const int fps = engine.application().targetFrameRate;
   if (fps > 0) {

@@ -11,6 +11,9 @@
 // so a small drag moves the view by a little.
 //
 // Screenshots: a plan of frames whose picture is written to PNG files right after drawing.
+//
+// Once the first frame is presented it logs "First frame shown after N ms", counted from the
+// program's start.
 
 #include <chrono>
 #include <cstdint>
@@ -67,6 +70,7 @@ class WindowHost : public FrameHost {
   std::shared_ptr<State> state_;
   MouseLook look_;
   std::chrono::steady_clock::time_point nextFrame_{};
+  bool firstFrameShown_ = false;
 };
 
 }  // namespace cr

@@ -8,6 +8,36 @@ std::string PerformanceInfo::toString() const {
   return fmt::format("last = {} ave = {} max = {}", lastTimespan, averageTimespan, maximumTimespan);
 }
 
+std::array<float, 9> QuaternionMatrix(float x, float y, float z, float w) {
+  const float norm = x * x + y * y + z * z + w * w;
+  if (norm == 0.0f) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double s = 1.0 / static_cast<double>(norm);
+  auto f = [s](float v) { return static_cast<float>(v * s); };
+  return {
+      f(x * x - y * y - z * z + w * w),
+      f(2 * (x * y - z * w)),
+      f(2 * (x * z + y * w)),
+      f(2 * (x * y + z * w)),
+      f(-x * x + y * y - z * z + w * w),
+      f(2 * (y * z - x * w)),
+      f(2 * (x * z - y * w)),
+      f(2 * (y * z + x * w)),
+      f(-x * x - y * y + z * z + w * w),
+  };
+}
+
+OrientationMatrix::Elements OrientationMatrix::value() const {
+  switch (form_) {
+    case Form::Elements:
+      return values_;
+    case Form::Quaternion:
+      return QuaternionMatrix(values_[0], values_[1], values_[2], values_[3]);
+    case Form::None:
+      break;
+  }
+  throw std::bad_optional_access();
+}
+
 Joint Skeleton::GetJoint(JointType type) const {
   const auto slot = static_cast<int32_t>(type);
   if (slot < 0 || slot >= kJointTypeCount) {

@@ -75,14 +75,77 @@ struct Vector3 {
   friend constexpr bool operator==(const Vector3&, const Vector3&) = default;
 };
 
+// The matrix of an orientation, read like an optional row-major 3x3 matrix. It is held in
+// one of two forms: the nine elements as given, or the compact rotation quaternion a decoder
+// stores, whose matrix is built each time it is read (most joints are never read, and those
+// that are, once or twice). Dereferencing gives the matrix by value.
+class OrientationMatrix {
+ public:
+  using Elements = std::array<float, 9>;
+
+  OrientationMatrix() = default;
+  OrientationMatrix(std::nullopt_t) {}
+  OrientationMatrix(const Elements& m) : values_(m), form_(Form::Elements) {}
+  OrientationMatrix(const std::optional<Elements>& m) {
+    if (m) *this = *m;
+  }
+  // The rotation of the quaternion (x, y, z, w), normalised when its matrix is built: the
+  // matrix divides by the squared norm in double precision, and an all-zero quaternion gives
+  // the identity.
+  static OrientationMatrix FromQuaternion(float x, float y, float z, float w) {
+    OrientationMatrix out;
+    out.SetQuaternion(x, y, z, w);
+    return out;
+  }
+  // The same in place (a decoder's hot path: no temporary to copy).
+  void SetQuaternion(float x, float y, float z, float w) {
+    values_[0] = x;
+    values_[1] = y;
+    values_[2] = z;
+    values_[3] = w;
+    form_ = Form::Quaternion;
+  }
+
+  bool has_value() const { return form_ != Form::None; }
+  explicit operator bool() const { return has_value(); }
+  // The matrix; reading an absent one throws std::bad_optional_access.
+  Elements operator*() const { return value(); }
+  Elements value() const;
+  operator std::optional<Elements>() const {
+    if (!has_value()) return std::nullopt;
+    return value();
+  }
+  void reset() { *this = OrientationMatrix(); }
+
+  friend bool operator==(const OrientationMatrix& a, const OrientationMatrix& b) {
+    return std::optional<Elements>(a) == std::optional<Elements>(b);
+  }
+  friend bool operator==(const OrientationMatrix& a, const Elements& b) {
+    return a.has_value() && a.value() == b;
+  }
+  friend bool operator==(const OrientationMatrix& a, std::nullopt_t) { return !a.has_value(); }
+
+ private:
+  enum class Form : uint8_t { None, Elements, Quaternion };
+
+  Elements values_{};  // the matrix, or x, y, z, w in the first four
+  Form form_ = Form::None;
+};
+
+// The row-major rotation matrix of the quaternion (x, y, z, w): products and sums in single
+// precision, the normalising reciprocal and its products in double. An all-zero quaternion
+// carries no rotation and gives the identity (the formula would fill the matrix with NaN).
+std::array<float, 9> QuaternionMatrix(float x, float y, float z, float w);
+
 // A 3x3 rotation stored row by row (element row*3+column). Its columns are the joint's
 // local X, Y and Z axes in sensor coordinates. A default orientation has no matrix.
 struct Orientation {
-  std::optional<std::array<float, 9>> matrix;
+  OrientationMatrix matrix;
 
   Orientation() = default;
   explicit Orientation(const std::array<float, 9>& m) : matrix(m) {}
-  const std::optional<std::array<float, 9>>& Matrix() const { return matrix; }
+  explicit Orientation(const OrientationMatrix& m) : matrix(m) {}
+  const OrientationMatrix& Matrix() const { return matrix; }
   friend bool operator==(const Orientation&, const Orientation&) = default;
 };
 

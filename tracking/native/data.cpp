@@ -1,5 +1,6 @@
 #include "tracking/native/data.h"
 
+#include <array>
 #include <cstring>
 
 #include "tracking/native/binding.h"
@@ -153,8 +154,9 @@ void NativeSkeletonData::initializeByPtr(NativeHandle handle) {
       j.confidence = r.confidence;
       j.real = {r.realX, r.realY, r.realZ};
       j.proj = {r.projX, r.projY, r.projZ};
-      if (!j.orient.matrix) j.orient.matrix.emplace();
-      std::memcpy(j.orient.matrix->data(), r.orientation, sizeof r.orientation);
+      std::array<float, 9> m;
+      std::memcpy(m.data(), r.orientation, sizeof r.orientation);
+      j.orient.matrix = m;
     }
   }
 }

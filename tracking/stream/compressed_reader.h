@@ -55,7 +55,7 @@ inline void UnpackJointInto(const PackedJoint& p, Joint& j) {
   j.confidence = ConfidenceUnit(p.confidence);
   j.real = Vector3(p.rx, p.ry, p.rz);
   j.proj = Vector3(p.px / 8191.0f, p.py / 8191.0f, p.rz);
-  j.orient.matrix = QuaternionToMatrix(p.qtr);
+  j.orient.matrix = QuaternionOrientation(p.qtr);
 }
 User UnpackUser(const PackedUser& p);
 HandContent UnpackHand(const PackedHand& p);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "tracking/model/types.h"
 #include "tracking/stream/binary_io.h"
 
 namespace velkora {
@@ -168,32 +169,23 @@ inline constexpr std::array<float, 256> kConfidences = [] {
 
 // v / 127 in single precision.
 inline float QuaternionUnit(int8_t v) { return detail::kQuaternionUnits[static_cast<uint8_t>(v)]; }
+// A projective coordinate, v / 8191 as a float. The product with the double reciprocal gives
+// the very bits of the float division for every 16-bit v (checked for all of them by a
+// test), without the division's latency.
+inline float ProjectiveUnit(int16_t v) { return static_cast<float>(v * (1.0 / 8191.0)); }
 // confidence / 255 computed in double precision, as a float.
 inline float ConfidenceUnit(uint8_t v) { return detail::kConfidences[v]; }
 
-// Row-major 3x3 rotation from a quantised quaternion; the normalising reciprocal is taken in
-// double precision. A quaternion of all zeros carries no rotation and gives the identity
-// (the formula would divide by zero and fill the matrix with NaN).
+// Row-major 3x3 rotation from a quantised quaternion (see QuaternionMatrix); an all-zero
+// quaternion gives the identity.
 inline std::array<float, 9> QuaternionToMatrix(const Quaternion& q) {
-  const float x = QuaternionUnit(q.qx);
-  const float y = QuaternionUnit(q.qy);
-  const float z = QuaternionUnit(q.qz);
-  const float w = QuaternionUnit(q.qw);
-  const float norm = x * x + y * y + z * z + w * w;
-  if (norm == 0.0f) return {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const double s = 1.0 / static_cast<double>(norm);
-  auto f = [s](float v) { return static_cast<float>(v * s); };
-  return {
-      f(x * x - y * y - z * z + w * w),
-      f(2 * (x * y - z * w)),
-      f(2 * (x * z + y * w)),
-      f(2 * (x * y + z * w)),
-      f(-x * x + y * y - z * z + w * w),
-      f(2 * (y * z - x * w)),
-      f(2 * (x * z - y * w)),
-      f(2 * (y * z + x * w)),
-      f(-x * x - y * y + z * z + w * w),
-  };
+  return QuaternionMatrix(QuaternionUnit(q.qx), QuaternionUnit(q.qy), QuaternionUnit(q.qz),
+                          QuaternionUnit(q.qw));
+}
+// The same rotation in the compact form a joint keeps, its matrix built where it is read.
+inline OrientationMatrix QuaternionOrientation(const Quaternion& q) {
+  return OrientationMatrix::FromQuaternion(QuaternionUnit(q.qx), QuaternionUnit(q.qy),
+                                           QuaternionUnit(q.qz), QuaternionUnit(q.qw));
 }
 
 // The quantised quaternion of a row-major rotation matrix (the inverse of the above, up to

@@ -27,75 +27,25 @@ int16_t SizeField(int value) {
   throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
 }
 
-// Decodes count (at most kStreamJointCount) joint records from p into their slots, in record
-// order (a later record of a slot wins). The arithmetic is that of UnpackJointInto, done a
-// component at a time over all records so that it runs several records per instruction.
+// Decodes count joint records from p into their slots, in record order (a later record of
+// a slot wins), with the arithmetic of UnpackJointInto. The orientation stays in its compact
+// quaternion form; its matrix is built only where it is read.
 void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& joints) {
-  constexpr size_t kN = kStreamJointCount;
-  alignas(16) float qx[kN]{}, qy[kN]{}, qz[kN]{}, qw[kN]{}, px[kN]{}, py[kN]{};
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* r = p + k * PackedJoint::kSize;
-    if (r[11] >= joints.size()) [[unlikely]]
-      ThrowJointSlot(r[11]);
-    px[k] = static_cast<float>(static_cast<int16_t>(r[6] | (r[7] << 8)));
-    py[k] = static_cast<float>(static_cast<int16_t>(r[8] | (r[9] << 8)));
-    qx[k] = QuaternionUnit(static_cast<int8_t>(r[12]));
-    qy[k] = QuaternionUnit(static_cast<int8_t>(r[13]));
-    qz[k] = QuaternionUnit(static_cast<int8_t>(r[14]));
-    qw[k] = QuaternionUnit(static_cast<int8_t>(r[15]));
-  }
-  // QuaternionToMatrix four records at a time, without its branch: an all-zero quaternion
-  // selects the identity. Products and sums in single precision, the normalising reciprocal
-  // and its products in double, as there.
-  using F4 = float __attribute__((vector_size(16)));
-  using I4 = int32_t __attribute__((vector_size(16)));
-  using D4 = double __attribute__((vector_size(32)));
-  static_assert(kN % 4 == 0);
-  alignas(16) float m[9][kN];
-  auto load = [](const float* v) {
-    F4 out;
-    std::memcpy(&out, v, sizeof out);
-    return out;
-  };
-  for (size_t k = 0; k < kN; k += 4) {
-    const F4 x = load(qx + k), y = load(qy + k), z = load(qz + k), w = load(qw + k);
-    const F4 norm = x * x + y * y + z * z + w * w;
-    const I4 none = norm == 0.0f;
-    const F4 one = {1, 1, 1, 1};
-    const F4 safe =
-        std::bit_cast<F4>((none & std::bit_cast<I4>(one)) | (~none & std::bit_cast<I4>(norm)));
-    const D4 s = 1.0 / __builtin_convertvector(safe, D4);
-    auto put = [&](int e, F4 v, float identity) {
-      const F4 scaled = __builtin_convertvector(__builtin_convertvector(v, D4) * s, F4);
-      const F4 id = {identity, identity, identity, identity};
-      const F4 out =
-          std::bit_cast<F4>((none & std::bit_cast<I4>(id)) | (~none & std::bit_cast<I4>(scaled)));
-      std::memcpy(&m[e][k], &out, sizeof out);
-    };
-    put(0, x * x - y * y - z * z + w * w, 1);
-    put(1, 2 * (x * y - z * w), 0);
-    put(2, 2 * (x * z + y * w), 0);
-    put(3, 2 * (x * y + z * w), 0);
-    put(4, -x * x + y * y - z * z + w * w, 1);
-    put(5, 2 * (y * z - x * w), 0);
-    put(6, 2 * (x * z - y * w), 0);
-    put(7, 2 * (y * z + x * w), 0);
-    put(8, -x * x - y * y + z * z + w * w, 1);
-    const F4 projX = load(px + k) / 8191.0f, projY = load(py + k) / 8191.0f;
-    std::memcpy(px + k, &projX, sizeof projX);
-    std::memcpy(py + k, &projY, sizeof projY);
-  }
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t* r = p + k * PackedJoint::kSize;
-    Joint& j = joints[r[11]];
-    const auto rz = static_cast<float>(static_cast<int16_t>(r[4] | (r[5] << 8)));
-    j.type = static_cast<JointType>(r[11]);
+    const uint8_t slot = r[11];
+    if (slot >= joints.size()) [[unlikely]]
+      ThrowJointSlot(slot);
+    Joint& j = joints[slot];
+    const auto read16 = [r](int at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); };
+    const int16_t rz = read16(4);
+    j.type = static_cast<JointType>(slot);
     j.confidence = ConfidenceUnit(r[10]);
-    j.real = Vector3(static_cast<int16_t>(r[0] | (r[1] << 8)),
-                     static_cast<int16_t>(r[2] | (r[3] << 8)), rz);
-    j.proj = Vector3(px[k], py[k], rz);
-    j.orient.matrix.emplace(std::array<float, 9>{m[0][k], m[1][k], m[2][k], m[3][k], m[4][k],
-                                                 m[5][k], m[6][k], m[7][k], m[8][k]});
+    j.real = Vector3(read16(0), read16(2), rz);
+    j.proj = Vector3(ProjectiveUnit(read16(6)), ProjectiveUnit(read16(8)), rz);
+    j.orient.matrix.SetQuaternion(
+        QuaternionUnit(static_cast<int8_t>(r[12])), QuaternionUnit(static_cast<int8_t>(r[13])),
+        QuaternionUnit(static_cast<int8_t>(r[14])), QuaternionUnit(static_cast<int8_t>(r[15])));
   }
 }
 
@@ -124,9 +74,12 @@ void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
   const int users = r.ReadByte();
   SkeletonData::SkeletonList skeletons;
   skeletons.reserve(static_cast<size_t>(users));
+  // The users' skeletons share one block, each handed out as a pointer into it that keeps
+  // the block alive; decoded in place, since a skeleton is large enough that copying shows.
+  const auto block = users > 0 ? std::make_shared<Skeleton[]>(static_cast<size_t>(users))
+                               : std::shared_ptr<Skeleton[]>();
   for (int i = 0; i < users; ++i) {
-    // Decoded in place: a skeleton's joints are large enough that copying them shows.
-    auto skeleton = std::make_shared<Skeleton>();
+    std::shared_ptr<Skeleton> skeleton(block, &block[static_cast<size_t>(i)]);
     skeleton->SetID(r.ReadByte());
     Skeleton::JointArray& joints = skeleton->Joints();
     // The user's records are length-checked once; the loop reads them straight from the

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
+#include "platform/core/program_clock.h"
 #include "platform/engine/engine.h"
 #include "platform/headset/headset.h"
 #include "platform/render/app_hooks.h"
@@ -101,6 +103,20 @@ TEST_F(WindowRun, ScreenshotOfAFrameShowsTheSampleScene) {
   ASSERT_EQ(img.width, 640);
   EXPECT_TRUE(test::IsRed(img.At(320, 180)));
   EXPECT_TRUE(engine_->options().rendering);
+}
+
+TEST_F(WindowRun, TheFirstPresentedFrameIsLoggedOnceWithTheTimeSinceTheStart) {
+  LogCapture log;
+  Open({});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Frame());
+  std::vector<std::string> shown;
+  for (const CapturedLine& line : log.Lines())
+    if (line.text.rfind("First frame shown after ", 0) == 0) shown.push_back(line.text);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].ends_with(" ms")) << shown[0];
+  const long long ms = std::stoll(shown[0].substr(std::string("First frame shown after ").size()));
+  EXPECT_GE(ms, 0);
+  EXPECT_LE(ms, MillisecondsSinceProgramStart());
 }
 
 TEST_F(WindowRun, StereoSeriesWritesNumberedFiles) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "tracking/model/model.h"
@@ -184,6 +187,44 @@ TEST(Values, RecordsKeepTheirLayoutAndDefaults) {
   EXPECT_EQ(Orientation().Matrix(), std::nullopt);
   PerformanceInfo info{16.5, 0, 1.0 / 3};
   EXPECT_EQ(info.toString(), "last = 16.5 ave = 0 max = 0.3333333333333333");
+}
+
+// A decoder keeps the quaternion and the matrix is built on read; both forms must read and
+// compare as the same matrix.
+TEST(Values, AnOrientationReadsTheSameMatrixFromAQuaternionAsFromItsElements) {
+  const float h = std::sqrt(0.5f);
+  const struct {
+    float x, y, z, w;
+    std::array<float, 9> matrix;
+  } cases[] = {
+      {0, 0, 0, 1, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {0, 0, 0, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},  // no rotation at all: the identity
+      {0, 0, 0, 2, {1, 0, 0, 0, 1, 0, 0, 0, 1}},  // normalised when built
+      {0, 1, 0, 0, {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z << " " << c.w);
+    const auto fromQuaternion = OrientationMatrix::FromQuaternion(c.x, c.y, c.z, c.w);
+    ASSERT_TRUE(fromQuaternion.has_value());
+    EXPECT_EQ(*fromQuaternion, c.matrix);
+    EXPECT_EQ(fromQuaternion, OrientationMatrix(c.matrix));
+    EXPECT_EQ((std::optional<std::array<float, 9>>(fromQuaternion)), c.matrix);
+  }
+  // A quarter turn about Y: the local X axis (column 0) points along -Z.
+  const auto quarter = *OrientationMatrix::FromQuaternion(0, h, 0, h);
+  EXPECT_NEAR(quarter[0], 0, 1e-6f);
+  EXPECT_NEAR(quarter[6], -1, 1e-6f);
+  EXPECT_NEAR(quarter[2], 1, 1e-6f);
+
+  Joint j;
+  EXPECT_FALSE(j.orient.matrix);
+  EXPECT_THROW((void)*j.orient.matrix, std::bad_optional_access);
+  j.orient.matrix.SetQuaternion(0, 1, 0, 0);
+  EXPECT_NE(j.orient, Orientation());
+  j.orient.matrix = std::array<float, 9>{};  // elements as given, not a rotation
+  EXPECT_EQ(*j.orient.Matrix(), (std::array<float, 9>{}));
+  j.orient.matrix.reset();
+  EXPECT_EQ(j.orient, Orientation());
 }
 
 }  // namespace

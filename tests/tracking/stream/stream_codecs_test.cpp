@@ -122,6 +122,19 @@ std::vector<uint32_t> JointBits(const Joint& j) {
   return bits;
 }
 
+// The decoder multiplies by a reciprocal instead of dividing; that holds only because the
+// product rounds to the quotient's float for every value a record can carry.
+TEST(SkeletonDataDecompressor, TheProjectiveProductIsTheDivisionForEveryValue) {
+  int mismatches = 0;
+  for (int v = -32768; v <= 32767; ++v) {
+    const auto value = static_cast<int16_t>(v);
+    if (std::bit_cast<uint32_t>(ProjectiveUnit(value)) !=
+        std::bit_cast<uint32_t>(static_cast<float>(value) / 8191.0f))
+      ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(SkeletonDataDecompressor, MatchesRecordByRecordUnpacking) {
   // Pseudo-random records over every slot, with repeated slots (the later record wins),
   // all-zero and extreme quaternions, and extreme positions.
