@@ -46,6 +46,7 @@ class DesktopBodyPlay : public cr::Behaviour {
       "Tab: switch the active hand\n"
       "W A S D or arrows: step forward, left, back, right\n"
       "T (hold): T-pose to calibrate\n"
+      "V: the overview or your own eyes\n"
       "F1: show or hide these keys";
 
   void Start() override;

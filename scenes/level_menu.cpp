@@ -8,6 +8,7 @@
 #include "platform/render/renderers.h"
 #include "scenes/dev_driver.h"
 #include "scenes/dev_menu_driver.h"
+#include "scenes/level_eyes.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_player.h"
 #include "scenes/scene_order.h"
@@ -90,6 +91,7 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
 void BuildSensorLevel(cr::Scene& scene) {
   BuildLevel(scene);
   BuildLevelPlayer(scene);
+  AddPlayerEyesAndBody(scene);
   AddLevelMenu(scene, LevelMode::Sensor);
 }
 

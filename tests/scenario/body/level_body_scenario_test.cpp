@@ -33,6 +33,7 @@
 #include "platform/localisation/language_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderers.h"
 #include "scenes/body_link.h"
 #include "scenes/desktop_body_play.h"
 #include "scenes/dev_driver.h"
@@ -329,6 +330,38 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
 
 // A hand the sensor loses (out of its view, confidence 0) goes down with its joint of the
 // figure, trigger and all, and comes back with it.
+// V takes the view to the player's own eyes, just ahead of the tracked head, where the
+// figure's joints no longer stand before the eyes and the humanoid body is the body; V again
+// goes back to the overview.
+TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
+  ASSERT_NE(engine->Find("Humanoid"), nullptr);
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  const Vec3 overview = camera->node().transform().position();
+  auto figureShown = [&] {
+    int shown = 0;
+    for (MeshRenderer* part : avatar->skeletonRoot()->GetComponentsInChildren<MeshRenderer>(true))
+      shown += part->enabled() ? 1 : 0;
+    return shown;
+  };
+  ASSERT_GT(figureShown(), 0);
+
+  input->KeyPress(Key::V, NextFrame());
+  Run(0.5);
+  const Vec3 head = avatar->JointNode(JointType::Head)->transform().position();
+  const Vec3 eyes = camera->node().transform().position();
+  EXPECT_NEAR(Distance(eyes, head), 0.12f, 0.02f);
+  EXPECT_GT(Distance(eyes, overview), 1.0f);
+  EXPECT_EQ(figureShown(), 0);
+  EXPECT_NE(rightHand->GetComponentInChildren<MeshRenderer>(), nullptr);  // the hands stay
+
+  input->KeyPress(Key::V, NextFrame());
+  Run(0.2);
+  EXPECT_LT(Distance(camera->node().transform().position(), overview), 1e-4f);
+  EXPECT_GT(figureShown(), 0);
+}
+
 TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Run(0.5);

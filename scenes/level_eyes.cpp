@@ -1,0 +1,62 @@
+#include "scenes/level_eyes.h"
+
+#include <glm/geometric.hpp>
+
+#include "avatars/skeleton_avatar.h"
+#include "platform/core/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+#include "scenes/humanoid_avatar.h"
+#include "scenes/level_player.h"
+
+namespace scenes {
+
+void PlayerEyes::Start() { overview_ = node().transform().position(); }
+
+void PlayerEyes::Update() {
+  if (!cr::Input::GetKeyDown(cr::Key::V)) return;
+  atHead = !atHead;
+  if (!atHead) {
+    node().transform().SetPosition(overview_);
+    ShowFigure(true);
+  }
+  cr::Log("View: {}", atHead ? "the player's eyes" : "the overview");
+}
+
+void PlayerEyes::ShowFigure(bool shown) {
+  const cr::SkeletonAvatar* figure = avatar.Get();
+  cr::Node* root = figure ? figure->skeletonRoot() : nullptr;
+  if (!root) return;
+  for (cr::MeshRenderer* part : root->GetComponentsInChildren<cr::MeshRenderer>(true)) {
+    if (part->enabled() != shown) part->SetEnabled(shown);
+  }
+}
+
+void PlayerEyes::LateUpdate() {
+  if (!atHead) return;
+  // The figure's joints and bones would stand right before the eyes; the body model shows
+  // the body from there (the figure rebuilds its parts for a new player, so every frame).
+  ShowFigure(false);
+  const cr::SkeletonAvatar* figure = avatar.Get();
+  const cr::Node* head = figure ? figure->JointNode(velkora::JointType::Head) : nullptr;
+  if (!head || !head->activeInHierarchy()) return;
+  cr::Vec3 ahead = node().transform().forward();
+  ahead.y = 0;
+  const float length = glm::length(ahead);
+  if (length > 1e-4f) ahead = ahead / length;
+  node().transform().SetPosition(head->transform().position() + ahead * forward);
+}
+
+void AddPlayerEyesAndBody(cr::Scene& scene) {
+  cr::SkeletonAvatar* figure = scene.engine().FindObjectOfType<cr::SkeletonAvatar>();
+  HumanoidSettings humanoid;
+  humanoid.waist = LevelPlayer::kPlaySpot + LevelPlayer::kWaist;
+  BuildHumanoid(scene, humanoid);
+  cr::Node* eyes = scene.engine().Find("Main Camera");
+  if (!eyes || !figure) return;
+  eyes->AddComponent<PlayerEyes>().avatar = cr::Ref<cr::SkeletonAvatar>(figure);
+}
+
+}  // namespace scenes

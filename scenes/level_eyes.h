@@ -1,0 +1,39 @@
+#pragma once
+// Where the player sees the sensor-mode level from. The level is built with an overview
+// camera behind the castle that shows the whole diorama and the player's body; V switches
+// the main camera to the player's own eyes (the tracked head, a little in front of the head
+// joint so the body model's head does not fill the view) and back. The orientation stays the
+// fused head's; only the camera's place changes. The humanoid body stands over the figure, so
+// from the eyes the player looks down at their own arms and hands.
+
+#include "platform/engine/behaviour.h"
+#include "platform/engine/math.h"
+
+namespace cr {
+class Scene;
+class SkeletonAvatar;
+}  // namespace cr
+
+namespace scenes {
+
+class PlayerEyes : public cr::Behaviour {
+  CR_TYPE_NAME(PlayerEyes)
+ public:
+  cr::Ref<cr::SkeletonAvatar> avatar;
+  bool atHead = false;
+  float forward = 0.12f;  // metres ahead of the head joint, along the view's heading
+
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+
+ private:
+  void ShowFigure(bool shown);
+
+  cr::Vec3 overview_{0, 0, 0};
+};
+
+// The humanoid over the player's figure and the eyes switch on the main camera.
+void AddPlayerEyesAndBody(cr::Scene& scene);
+
+}  // namespace scenes
