@@ -8,8 +8,6 @@
 #include "platform/engine/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
-#include "scenes/humanoid_avatar.h"
-#include "scenes/level_player.h"
 
 namespace scenes {
 
@@ -36,8 +34,8 @@ void PlayerEyes::ShowFigure(bool shown) {
 
 void PlayerEyes::LateUpdate() {
   if (!atHead) return;
-  // The figure's joints and bones would stand right before the eyes; the body model shows
-  // the body from there (the figure rebuilds its parts for a new player, so every frame).
+  // The figure's joints and bones would stand right before the eyes; the hands show the
+  // body from there (the figure rebuilds its parts for a new player, so every frame).
   ShowFigure(false);
   const cr::SkeletonAvatar* figure = avatar.Get();
   const cr::Node* head = figure ? figure->JointNode(velkora::JointType::Head) : nullptr;
@@ -49,11 +47,8 @@ void PlayerEyes::LateUpdate() {
   node().transform().SetPosition(head->transform().position() + ahead * forward);
 }
 
-void AddPlayerEyesAndBody(cr::Scene& scene) {
+void AddPlayerEyes(cr::Scene& scene) {
   cr::SkeletonAvatar* figure = scene.engine().FindObjectOfType<cr::SkeletonAvatar>();
-  HumanoidSettings humanoid;
-  humanoid.waist = LevelPlayer::kPlaySpot + LevelPlayer::kWaist;
-  BuildHumanoid(scene, humanoid);
   cr::Node* eyes = scene.engine().Find("Main Camera");
   if (!eyes || !figure) return;
   eyes->AddComponent<PlayerEyes>().avatar = cr::Ref<cr::SkeletonAvatar>(figure);

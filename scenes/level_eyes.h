@@ -3,8 +3,8 @@
 // camera behind the castle that shows the whole diorama and the player's body; V switches
 // the main camera to the player's own eyes (the tracked head, a little in front of the head
 // joint so the body model's head does not fill the view) and back. The orientation stays the
-// fused head's; only the camera's place changes. The humanoid body stands over the figure, so
-// from the eyes the player looks down at their own arms and hands.
+// fused head's; only the camera's place changes. From the eyes the figure's joints and bones
+// are hidden (they would stand right before the eyes) and the player sees their hands.
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/math.h"
@@ -33,7 +33,7 @@ class PlayerEyes : public cr::Behaviour {
   cr::Vec3 overview_{0, 0, 0};
 };
 
-// The humanoid over the player's figure and the eyes switch on the main camera.
-void AddPlayerEyesAndBody(cr::Scene& scene);
+// The eyes switch on the main camera, following the level's figure.
+void AddPlayerEyes(cr::Scene& scene);
 
 }  // namespace scenes

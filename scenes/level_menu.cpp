@@ -91,7 +91,7 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
 void BuildSensorLevel(cr::Scene& scene) {
   BuildLevel(scene);
   BuildLevelPlayer(scene);
-  AddPlayerEyesAndBody(scene);
+  AddPlayerEyes(scene);
   AddLevelMenu(scene, LevelMode::Sensor);
 }
 

@@ -331,10 +331,9 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
 // A hand the sensor loses (out of its view, confidence 0) goes down with its joint of the
 // figure, trigger and all, and comes back with it.
 // V takes the view to the player's own eyes, just ahead of the tracked head, where the
-// figure's joints no longer stand before the eyes and the humanoid body is the body; V again
-// goes back to the overview.
+// figure's joints no longer stand before the eyes but the hands do; V again goes back to the
+// overview.
 TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
-  ASSERT_NE(engine->Find("Humanoid"), nullptr);
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Camera* camera = Camera::main();
   ASSERT_NE(camera, nullptr);
