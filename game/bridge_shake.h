@@ -4,39 +4,21 @@
 // during which a hit only shakes it a little ("easyShake"). A hit while the hard shake runs
 // (the first 5 s) waits until it is over.
 
-#include "game/trap_common.h"
-#include "platform/engine/behaviour.h"
+#include "game/strike_trap.h"
 
 namespace cr::game {
 
-class BridgeE : public Behaviour {
+class BridgeE : public StrikeTrap {
   CR_TYPE_NAME(BridgeE)
  public:
   static constexpr float kCooldown = 20;
   static constexpr float kOutTime = 5;
 
-  bool Hitted = false;
-  bool bonk = false;
-  bool MOveout = false;
-  bool kys = false;  // the killing frame was reached: enemies on the bridge die
-  Ref<Node> anim;    // own node by default
-  float cooldown = 0;
-  float OuttTime = 0;
+  BridgeE() : StrikeTrap("bridge", {"HardShake", "easyShake", kCooldown, kOutTime}) {}
 
-  // Animation event at the killing frame of "HardShake".
-  void KysTime();
-  const TrapTally& tally() const { return tally_; }
-
-  void Awake() override;
-  void FixedUpdate() override;
-  void Update() override;
-  void OnTriggerStay(ColliderBase& other) override;
-
- private:
-  void Attack();
-
-  KillWindow window_;
-  TrapTally tally_{"bridge"};
+ protected:
+  // The bridge's cool-down always runs.
+  void Cool(float dt) override { cooldown -= dt; }
 };
 
 }  // namespace cr::game

@@ -8,58 +8,14 @@ namespace cr::game {
 
 // ---------------------------------------------------------------- Kraby
 
-void Kraby::Awake() {
-  RegisterMessage("KysTime", [this] { KysTime(); });
-}
-
-void Kraby::KysTime() {
-  kys = true;
-  window_.Open();
-}
-
-void Kraby::FixedUpdate() { window_.Step(); }
-
-void Kraby::Attack() {
-  cooldown = kCooldown;
-  OuttTime = kOutTime;
-  zTimer = 0;
-  PlayFromStart(anim, node(), "kys");
-  MOveout = false;
-  tally_.Fired();
-}
-
-void Kraby::Update() {
-  const float dt = Time::deltaTime();
-  if (OuttTime > 0) {
-    OuttTime -= dt;  // a hit waits until the attack is over
-  } else if (Hitted) {
-    if (cooldown <= 0) {
-      Attack();
-    } else {
-      if (MOveout) Attack();
-      PlayFromStart(anim, node(), "bonk");
-    }
-    Hitted = false;
-  }
-  if (cooldown > 0) Sleep(dt);
-  kys = window_.EndOfUpdate();
-}
-
-void Kraby::Sleep(float dt) {
+void Kraby::Cool(float dt) {
+  if (cooldown <= 0) return;
   cooldown -= dt;
   if (OuttTime > 0) return;
   zTimer += dt;
   if (zTimer < kLetterInterval) return;
   zTimer -= kLetterInterval;
   if (z) Instantiate(z, transform().position(), kIdentity);
-}
-
-void Kraby::OnTriggerStay(ColliderBase& other) {
-  if (!kys) return;
-  EnemyHP* enemy = EnemyOf(other);
-  if (!enemy || enemy->HP <= 0) return;
-  enemy->HP = 0;
-  tally_.Killed();
 }
 
 // ---------------------------------------------------------------- SleepZ

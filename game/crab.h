@@ -4,44 +4,28 @@
 // letter (SleepZ) every second once the attack is over, and a hit while it sleeps only
 // annoys it ("bonk"). A hit during the attack (the first 5 s) waits until it is over.
 
-#include "game/trap_common.h"
+#include "game/strike_trap.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/template.h"
 
 namespace cr::game {
 
-class Kraby : public Behaviour {
+class Kraby : public StrikeTrap {
   CR_TYPE_NAME(Kraby)
  public:
   static constexpr float kCooldown = 30;
   static constexpr float kOutTime = 5;
   static constexpr float kLetterInterval = 1;
 
-  bool Hitted = false;
-  bool bonk = false;
-  bool MOveout = false;
-  bool kys = false;  // the killing frame was reached: enemies beside the crab die
-  Ref<Node> anim;    // own node by default
-  float cooldown = 0;
-  float OuttTime = 0;
   Template z;  // a floating letter with SleepZ
   float zTimer = 0;
 
-  // Animation event at the killing frame of "kys".
-  void KysTime();
-  const TrapTally& tally() const { return tally_; }
+  Kraby() : StrikeTrap("crab", {"kys", "bonk", kCooldown, kOutTime}) {}
 
-  void Awake() override;
-  void FixedUpdate() override;
-  void Update() override;
-  void OnTriggerStay(ColliderBase& other) override;
-
- private:
-  void Attack();
-  void Sleep(float dt);
-
-  KillWindow window_;
-  TrapTally tally_{"crab"};
+ protected:
+  // While it sleeps: the cool-down runs, and once the attack is over a letter every second.
+  void Cool(float dt) override;
+  void OnAttack() override { zTimer = 0; }
 };
 
 // A letter that floats up from the sleeping crab, grows, then shrinks away and is removed.
