@@ -20,6 +20,13 @@ TexturePtr NewPicture(int w, int h) {
   return texture;
 }
 
+// A frame size a picture can take; logged when not.
+bool PictureSizeFits(int w, int h) {
+  if (w > 0 && h > 0 && w <= Texture2D::kMaxSize && h <= Texture2D::kMaxSize) return true;
+  LogError("index out of frame{} {}", w, h);
+  return false;
+}
+
 }  // namespace
 
 void BackTextureCreator::Start() {
@@ -59,10 +66,7 @@ void BackTextureCreator::OnColorFrame(const std::shared_ptr<velkora::ColorFrame>
   if (!frame) return;
   const int w = frame->Cols();
   const int h = frame->Rows();
-  if (w <= 0 || h <= 0 || w > Texture2D::kMaxSize || h > Texture2D::kMaxSize) {
-    LogError("index out of frame{} {}", w, h);
-    return;
-  }
+  if (!PictureSizeFits(w, h)) return;
   bool created = false;
   Fit(tex_, newTexture32_, w, h, created);
   if (created) {
@@ -94,10 +98,7 @@ void BackTextureCreator::OnUserFrame(const std::shared_ptr<velkora::UserFrame>& 
   if (!frame) return;
   const int w = frame->Cols();
   const int h = frame->Rows();
-  if (w <= 0 || h <= 0 || w > Texture2D::kMaxSize || h > Texture2D::kMaxSize) {
-    LogError("index out of frame{} {}", w, h);
-    return;
-  }
+  if (!PictureSizeFits(w, h)) return;
   bool created = false;
   Fit(userTex_, newTexture_, w, h, created);
   const int current = CurrentUserTracker::CurrentUser();
