@@ -8,8 +8,9 @@
 namespace scenes {
 
 struct DevOptions {
-  bool dev = false;       // the program runs as the development editor
-  bool autoWave = false;  // push the wave button whenever the game waits
+  bool dev = false;         // the program runs as the development editor
+  bool autoWave = false;    // push the wave button whenever the game waits
+  bool autoTowers = false;  // buy and place towers whenever the gold allows (auto_tower_driver.h)
 };
 // The options of this run (set by the program's hooks, read by the level builders).
 DevOptions& CurrentDevOptions();

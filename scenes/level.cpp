@@ -18,6 +18,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "scenes/auto_tower_driver.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
@@ -333,6 +334,7 @@ void BuildLevel(cr::Scene& scene) {
     Node& driver = scene.CreateNode("WaveButtonDriver");
     driver.AddComponent<WaveButtonDriver>().autoWave = dev.autoWave;
     scene.CreateNode("TrapKeyDriver").AddComponent<TrapKeyDriver>();
+    if (dev.autoTowers) scene.CreateNode("AutoTowerDriver").AddComponent<AutoTowerDriver>();
   }
 }
 

@@ -3,9 +3,9 @@
 #include "game/bomb.h"
 #include "game/ground_enemies.h"
 #include "game/helicopter.h"
-#include "game/tower_enabled.h"
 #include "platform/engine/engine.h"
 #include "scenes/level_parts.h"
+#include "scenes/tower_templates.h"
 
 namespace scenes {
 
@@ -92,32 +92,17 @@ Node& BuildEffect(Node& root, float size, Color color, float life) {
   return root;
 }
 
-Node& BuildTower(Node& root, Color color, float cost) {
-  root.SetTag("Tower");
-  AddBoxCollider(root, {0.08f, 0.16f, 0.08f}, false, {0, 0.08f, 0});
-  AddRigidBody(root, 1, false, true);
-  AddBoxMesh(root, {0.08f, 0.12f, 0.08f}, color, {0, 0.06f, 0});
-  Node& gun = root.CreateChild("Pushka");
-  AddBoxMesh(gun, {0.02f, 0.02f, 0.08f}, Color(0.2f, 0.2f, 0.2f), {0, 0.14f, 0.03f});
-  auto& tower = root.AddComponent<cr::game::TowerEnabled>();
-  tower.TowerCost = cost;
-  return root;
-}
-
 LevelTemplates MakeTemplates() {
   LevelTemplates t;
   t.boom = {"Boom", [](Node& r) { BuildEffect(r, 0.12f, Color(1, 0.8f, 0.3f, 1), 0.6f); }};
   t.bigBoom = {"BigBoom", [](Node& r) { BuildEffect(r, 0.3f, Color(1, 0.4f, 0.1f, 1), 1.0f); }};
   t.blast = {"Blast", [](Node& r) { BuildEffect(r, 0.2f, Color(1, 0.6f, 0.1f, 1), 0.5f); }};
-  t.coin = {"Coin", [](Node& r) {
-              r.SetTag("Coin");
-              AddSphereCollider(r, 0.03f, true);
-              AddBoxMesh(r, {0.05f, 0.01f, 0.05f}, Color(1, 0.85f, 0.1f), {0, 0.02f, 0});
-              cr::Destroy(r, 15);
-            }};
-  t.tower = {"Tower", [](Node& r) { BuildTower(r, Color(0.6f, 0.6f, 0.7f), 50); }};
-  t.towerTriple = {"TowerTriple", [](Node& r) { BuildTower(r, Color(0.3f, 0.5f, 0.9f), 80); }};
-  t.towerBig = {"TowerBig", [](Node& r) { BuildTower(r, Color(0.5f, 0.3f, 0.2f), 120); }};
+  const TowerTemplates& towers = GetTowerTemplates();
+  t.coin = towers.coin;
+  t.tower = towers.tower;
+  t.towerTriple = towers.towerTriple;
+  t.towerBig = towers.towerBig;
+  t.towerTarget = towers.towerTarget;
 
   t.bomb = {"Bomb", [t](Node& r) {
               AddSphereMesh(r, 0.06f, Color(0.8f, 0.1f, 0.1f));

@@ -1,7 +1,6 @@
 #pragma once
 // The templates the game level clones: the four enemies and the bomb, the effects they
-// leave, and simple stand-ins for the shop's towers and the coins (replaced by the towers'
-// and the coins' own templates once those exist).
+// leave, the shop's towers and the enemies' coin (these from tower_templates.h).
 
 #include "platform/engine/template.h"
 
@@ -9,9 +8,9 @@ namespace scenes {
 
 struct LevelTemplates {
   cr::Template monster, monkey, zombie, helicopter, bomb;
-  cr::Template coin;                          // stand-in: a coin that vanishes after 15 s
-  cr::Template tower, towerTriple, towerBig;  // stand-ins: towers that do not shoot
-  cr::Template boom, bigBoom, blast;          // effects: death puff, crash, bomb blast
+  cr::Template coin;                                       // dropped by a dying enemy
+  cr::Template tower, towerTriple, towerBig, towerTarget;  // the shop's three and the aimed one
+  cr::Template boom, bigBoom, blast;                       // effects: death puff, crash, bomb blast
 };
 
 // Enemy tuning.

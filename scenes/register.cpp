@@ -95,6 +95,11 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,
                  "with --dev: push the wave button whenever the game waits for it");
   });
+  hooks.commandLine.push_back([](CLI::App& app) {
+    app.add_flag("--auto-towers", CurrentDevOptions().autoTowers,
+                 "with --dev: buy the shop's towers whenever the gold allows and set them down "
+                 "beside the road");
+  });
   hooks.engineCreated.push_back([](cr::Engine& engine, const cr::AppOptions& options) {
     LogSceneChanges(engine);
     CurrentDevOptions().dev = options.dev;

@@ -2,6 +2,10 @@
 // zombies, one helicopter) walking from the portal toward the castle, with ten towers placed
 // beside the road. One iteration is one frame of 1/60 s. The goal is a frame with 400
 // enemies that costs at most twelve frames with 40 (scripts/bench reads both).
+//
+// The defended crowd: the same road with its ten towers placed and shooting (every kind, with
+// ammunition that does not run out) at enemies that do not die, so that bullets, their trails
+// and sparks are always in flight. Its goal is a share of a 60 Hz frame.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +13,10 @@
 #include <string>
 
 #include "bench/level/level_session.h"
+#include "game/bullet.h"
+#include "game/ground_enemies.h"
+#include "game/helicopter.h"
+#include "game/tower_enabled.h"
 #include "scenes/level_templates.h"
 
 namespace {
@@ -20,6 +28,8 @@ constexpr int kTowers = 10;
 // Enemies start on the first road pieces, so none reaches the castle while measured.
 constexpr int kCrowdPieces = 4;
 constexpr float kTowerBeside = 0.35f;  // metres from the road's middle
+constexpr float kEndlessAmmunition = 1e9f;
+constexpr float kUndying = 1e9f;
 
 cr::Vec3 PiecePosition(cr::Engine& engine, int piece) {
   cr::Node* node = engine.Find("RoadPiece" + std::to_string(piece));
@@ -44,12 +54,21 @@ const cr::Template& EnemyOfTheMix(int index) {
   return *kMix[static_cast<size_t>(index % 10)];
 }
 
-void PlaceTowers(cr::Engine& engine) {
+// Ten towers beside the road; placed ones shoot, the others stand as in the shop.
+void PlaceTowers(cr::Engine& engine, bool shooting = false) {
   const scenes::LevelTemplates& t = scenes::GetLevelTemplates();
+  const std::array<const cr::Template*, 4> kinds = {&t.tower, &t.towerTriple, &t.towerBig,
+                                                    &t.towerTarget};
   for (int i = 0; i < kTowers; ++i) {
     const int piece = i / 2;
     const float side = i % 2 ? kTowerBeside : -kTowerBeside;
-    engine.Instantiate(t.tower, PiecePosition(engine, piece) + cr::Vec3(side, 0, 0), cr::kIdentity);
+    const cr::Template& kind = shooting ? *kinds[static_cast<size_t>(i) % kinds.size()] : t.tower;
+    cr::Node& node = engine.Instantiate(kind, PiecePosition(engine, piece) + cr::Vec3(side, 0, 0),
+                                        cr::kIdentity);
+    if (!shooting) continue;
+    auto* tower = node.GetComponent<cr::game::TowerEnabled>();
+    tower->enable = true;
+    tower->bulletCount = kEndlessAmmunition;
   }
 }
 
@@ -91,5 +110,23 @@ BENCHMARK(BM_CrowdFrame)
     ->Arg(400)
     ->Iterations(kMeasuredFrames)
     ->Unit(benchmark::kMillisecond);
+
+void BM_DefendedFrame(benchmark::State& state) {
+  bench::LevelSession level(/*autoWave=*/false);
+  cr::Engine& engine = level.engine();
+  PlaceTowers(engine, /*shooting=*/true);
+  SpawnCrowd(engine, static_cast<int>(state.range(0)));
+  for (auto* enemy : engine.FindObjectsOfType<cr::game::EnemyHP>()) enemy->HP = kUndying;
+  for (auto* heli : engine.FindObjectsOfType<cr::game::HeliHp>()) heli->heliHp = kUndying;
+  for (int i = 0; i < kWarmUpFrames * 2; ++i) engine.RunFrame(kFrame);
+  size_t bullets = 0;
+  for (auto _ : state) {
+    engine.RunFrame(kFrame);
+    bullets += engine.FindObjectsOfType<cr::game::BulletNew>().size();
+  }
+  state.counters["bullets_in_flight"] =
+      static_cast<double>(bullets) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DefendedFrame)->Arg(40)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace scenes::testing {
 
-LevelRun::LevelRun(unsigned long long seed, bool autoWave) {
+LevelRun::LevelRun(unsigned long long seed, bool autoWave, bool autoTowers) {
   cr::game::GameLogic::ResetClassWide();
   cr::LanguageManager::Instance().LoadLanguage("en");
   cr::app::InstallModules(hooks);
@@ -17,6 +17,7 @@ LevelRun::LevelRun(unsigned long long seed, bool autoWave) {
   options.seed = seed;
   options.scene = "level";
   CurrentDevOptions().autoWave = autoWave;
+  CurrentDevOptions().autoTowers = autoTowers;
   engine = std::make_unique<cr::Engine>(cr::EngineOptions{
       .seed = seed, .host = cr::HostKind::Editor, .language = cr::SystemLanguage::English});
   for (auto& created : hooks.engineCreated) created(*engine, options);

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the game level headless as the program does: the program's table of modules, the
-// scene list, the development driver with --auto-wave.
+// scene list, the development drivers with --auto-wave and --auto-towers.
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 namespace scenes::testing {
 
 struct LevelRun {
-  explicit LevelRun(unsigned long long seed, bool autoWave = true);
+  explicit LevelRun(unsigned long long seed, bool autoWave = true, bool autoTowers = false);
   ~LevelRun();
   LevelRun(const LevelRun&) = delete;
   LevelRun& operator=(const LevelRun&) = delete;
