@@ -26,6 +26,8 @@
 #include "game/game_logic.h"
 #include "game/hand_pressure.h"
 #include "game/hand_speed.h"
+#include "game/tower_enabled.h"
+#include "game/tower_up.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
@@ -364,6 +366,56 @@ TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
 
 // A reload of the level (the game's Escape) brings a new figure and new hands, which follow
 // the new figure from its first frame and reach as before; nothing throws on the way.
+// The game by hand, through the whole chain: the person calibrates, holds the left hand on
+// the endless game's button until the game starts, steps to the wave button and touches it
+// with the right hand (the wave starts), then steps to the shop and touches a tower with
+// the left hand until it is bought, and carries it away. The log tells the story and the
+// gold adds up.
+TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
+  LogCapture log;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("reach 1 left EndlessGameButton; hold");
+  game::GameLogic* game = nullptr;
+  for (double t = 0; t < 5 && game == nullptr; t += kFrame) {
+    Frame();
+    game = game::GameLogic::instance.Get();
+    if (game && !game->isActiveAndEnabled()) game = nullptr;
+  }
+  ASSERT_NE(game, nullptr) << "the endless game's button was not pressed by the hand";
+  const float goldAtStart = game->Gold;
+
+  Script("reach 0.5 left -0.25 1.0 0.1; step 0.5 0.2 0.15; reach 1 right JustButton; hold");
+  bool waveStarted = false;
+  for (double t = 0; t < 4 && !waveStarted; t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts()) waveStarted |= line.rfind("wave 1:", 0) == 0;
+  }
+  EXPECT_TRUE(waveStarted) << "the wave button was not pushed by the hand";
+
+  // To the shop: back and to the left, the left hand on the first pedestal's tower.
+  Script("reach 0.5 right 0.25 1.0 0.1; step 0.7 -0.5 -0.15; reach 1 left TowerSpawnPoint; hold");
+  std::string bought;
+  for (double t = 0; t < 5 && bought.empty(); t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts())
+      if (line.rfind("tower bought:", 0) == 0) bought = line;
+  }
+  ASSERT_FALSE(bought.empty()) << "no tower was bought by touch";
+  auto* carrier = leftHand->GetComponentInChildren<game::TowerUp>();
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_TRUE(carrier->Tower);
+  const float cost = carrier->Tower->GetComponent<game::TowerEnabled>()->TowerCost;
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost) << bought;
+  // Carried away from the pedestal, the tower rides the hand.
+  Script("reach 1 left -0.2 1.2 0.3; hold");
+  Run(1.5);
+  EXPECT_EQ(carrier->Tower->parent(), &carrier->node());
+  EXPECT_LT(Distance(carrier->Tower->transform().position(), leftHand->transform().position()),
+            0.3f);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
 TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Run(0.5);
