@@ -410,9 +410,28 @@ TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
   // Carried away from the pedestal, the tower rides the hand.
   Script("reach 1 left -0.2 1.2 0.3; hold");
   Run(1.5);
-  EXPECT_EQ(carrier->Tower->parent(), &carrier->node());
-  EXPECT_LT(Distance(carrier->Tower->transform().position(), leftHand->transform().position()),
-            0.3f);
+  Node* tower = carrier->Tower.Get();
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(tower->parent(), &carrier->node());
+  EXPECT_LT(Distance(tower->transform().position(), leftHand->transform().position()), 0.3f);
+
+  // A step forward, the hand lowered over the ground on the left and held still: set down.
+  const Vec3 ground = At("GroundLeft");
+  Script(fmt::format("step 0.6 0.1 0.3; reach 1 left {} {} {}; hold", ground.x, ground.y + 0.06f,
+                     ground.z - 0.1f));
+  std::string setDown;
+  for (double t = 0; t < 5 && setDown.empty(); t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts())
+      if (line.rfind("tower set down at", 0) == 0) setDown = line;
+  }
+  ASSERT_FALSE(setDown.empty()) << "the tower was not set down; hand at "
+                                << leftHand->transform().position().x << ", "
+                                << leftHand->transform().position().y << ", "
+                                << leftHand->transform().position().z;
+  EXPECT_TRUE(tower->GetComponent<game::TowerEnabled>()->enable);
+  EXPECT_EQ(tower->parent(), nullptr);
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
