@@ -26,6 +26,7 @@
 #include "game/game_logic.h"
 #include "game/hand_pressure.h"
 #include "game/hand_speed.h"
+#include "game/rules.h"
 #include "game/tower_enabled.h"
 #include "game/tower_up.h"
 #include "platform/android/android.h"
@@ -431,6 +432,29 @@ TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
                                 << leftHand->transform().position().z;
   EXPECT_TRUE(tower->GetComponent<game::TowerEnabled>()->enable);
   EXPECT_EQ(tower->parent(), nullptr);
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost);
+
+  // Back to the shop for another tower, then to the right and into the sell zone with it:
+  // its full cost comes back.
+  log.Clear();
+  Script("step 0.6 -0.1 -0.3; reach 1 left TowerSpawnPoint; hold");
+  for (double t = 0; t < 5 && !carrier->Tower; t += kFrame) Frame();
+  ASSERT_TRUE(carrier->Tower) << "no second tower was bought";
+  const float secondCost = carrier->Tower->GetComponent<game::TowerEnabled>()->TowerCost;
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost - secondCost);
+  Script("reach 0.5 left -0.2 1.2 0.2; step 1 0.8 0; reach 1 left stackTowers; hold");
+  bool sold = false;
+  for (double t = 0; t < 6 && !sold; t += kFrame) {
+    Frame();
+    sold = log.Contains(fmt::format("tower sold: Bullet for {}, gold {}",
+                                    game::ShortestDecimal(secondCost),
+                                    game::ShortestDecimal(goldAtStart - cost)));
+  }
+  EXPECT_TRUE(sold) << "hand at " << leftHand->transform().position().x << ", "
+                    << leftHand->transform().position().y << ", "
+                    << leftHand->transform().position().z;
+  Run(0.5);
+  EXPECT_FALSE(carrier->Tower);
   EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
