@@ -9,6 +9,7 @@
 #include "game/hand_speed.h"
 #include "game/helicopter.h"
 #include "game/rock.h"
+#include "game/rules.h"
 #include "game/tree.h"
 #include "game/wave_button.h"
 #include "platform/core/log.h"
@@ -93,6 +94,8 @@ void HandTouchTrigger::TouchEnemy(Node& enemy) {
   if (hp->zombie) {
     PlayHit(press);
     hp->HP -= kZombieDamage;
+    Log("hand hit {}: {}, hp {}", enemy.name(), ShortestDecimal(kZombieDamage),
+        ShortestDecimal(hp->HP));
     if (hitEffect)
       Instantiate(hitEffect, enemy.transform().position(), enemy.transform().rotation());
     return;
@@ -104,6 +107,8 @@ void HandTouchTrigger::TouchEnemy(Node& enemy) {
   }
   hp->HP -= kMonsterDamage;
   if (walker) walker->tickle += 1;
+  Log("hand hit {}: {}, hp {}", enemy.name(), ShortestDecimal(kMonsterDamage),
+      ShortestDecimal(hp->HP));
   SetCrawlPose(enemy, true);
   PlayHit(press);
   if (speedAllowed && enemyHitCooldown <= 0) enemyHitCooldown = kCrawlPoseTime;

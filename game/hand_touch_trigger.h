@@ -6,6 +6,8 @@
 // the previous frame) also drops the drop bridge and provokes the crab, the rock and the
 // shaking bridge. Without the sensor (GameVersion::usedSensaro false) only coins react.
 //
+// Each hit on an enemy is logged as "hand hit <name>: <damage>, hp <left>".
+//
 // Contacts arrive in the physics step, before the frame's updates; the speed read there is
 // the one the probe measured in the previous frame.
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -23,7 +24,10 @@
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "game/castle.h"
+#include "game/coin.h"
 #include "game/game_logic.h"
+#include "game/ground_enemies.h"
 #include "game/hand_pressure.h"
 #include "game/hand_speed.h"
 #include "game/rules.h"
@@ -456,6 +460,77 @@ TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
   Run(0.5);
   EXPECT_FALSE(carrier->Tower);
   EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+// Strikes by hand: with the game and its first wave started by hand, the person steps up to
+// the castle and punches every monster that comes near the right arm (and any coin there).
+// Each touch costs a standing monster 5 hit points and is logged; the castle holds the
+// wave; the gold grows by exactly the coins credited.
+TEST_F(LevelBody, ThePersonStrikesMonstersAtTheCastleAndTakesTheirCoins) {
+  LogCapture log;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("reach 1 left EndlessGameButton; hold");
+  for (double t = 0;
+       t < 5 && !(game::GameLogic::instance && game::GameLogic::instance->isActiveAndEnabled());
+       t += kFrame)
+    Frame();
+  game::GameLogic* game = game::GameLogic::instance.Get();
+  ASSERT_TRUE(game && game->isActiveAndEnabled());
+  Script("reach 0.5 left -0.25 1.0 0.1; step 0.5 0.2 0.15; reach 1 right JustButton; hold");
+  Run(2.5);
+  ASSERT_EQ(game->level, 1.0f);
+  const float goldAtWave = game->Gold;
+  // Beside the castle, facing the road's last stretch.
+  Script("reach 0.5 right 0.3 1.0 0.1; step 0.6 -0.2 0.15; hold");
+  Run(1.0);
+
+  const Vec3 shoulder = avatar->JointNode(JointType::RightShoulder)->transform().position();
+  double punchUntil = 0, now = 0;
+  int punches = 0;
+  for (; now < 60; now += kFrame) {
+    Frame();
+    if (game::GameLogic::enemysAlive <= 0 && game->WaitForButton) break;
+    if (now < punchUntil) continue;
+    // The nearest thing within reach: an enemy still standing, else a coin.
+    std::optional<Vec3> target;
+    float best = 0.8f;
+    for (const game::EnemyHP* enemy : FindObjectsOfType<game::EnemyHP>()) {
+      if (enemy->HP <= 0 || enemy->isDied) continue;
+      const Vec3 at = enemy->transform().position() + Vec3(0, 0.12f, 0);
+      if (Distance(at, shoulder) < best) best = Distance(at, shoulder), target = at;
+    }
+    if (!target) {
+      for (const game::CoinScript* coin : FindObjectsOfType<game::CoinScript>()) {
+        if (coin->coinTaked) continue;
+        const Vec3 at = coin->transform().position() + Vec3(0, 0.05f, 0);
+        if (Distance(at, shoulder) < best) best = Distance(at, shoulder), target = at;
+      }
+    }
+    if (!target) continue;
+    // Out to it and back to the rest point beside the shoulder: a touch on the way.
+    Script(fmt::format("reach 0.2 right {} {} {}; reach 0.25 right {} {} {}; hold", target->x,
+                       target->y, target->z, shoulder.x + 0.1f, shoulder.y - 0.3f,
+                       shoulder.z + 0.15f));
+    punchUntil = now + 0.5;
+    ++punches;
+  }
+  int hits = 0;
+  float credited = 0;
+  for (const std::string& line : log.Texts()) {
+    if (line.rfind("hand hit ", 0) == 0) ++hits;
+    float value = 0, gold = 0;
+    if (std::sscanf(line.c_str(), "coin credited: %f, gold %f", &value, &gold) == 2) {
+      credited += value;
+    }
+  }
+  std::cout << fmt::format("strikes: {} punches, {} hand hits, {} gold from coins in {:.1f} s\n",
+                           punches, hits, credited, now);
+  EXPECT_GT(hits, 0) << "no punch reached a monster";
+  EXPECT_FLOAT_EQ(game->Gold, goldAtWave + credited);
+  ASSERT_NE(game->Castle(), nullptr);
+  EXPECT_GT(game->Castle()->CastleHP, 0);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
