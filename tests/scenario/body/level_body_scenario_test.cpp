@@ -534,6 +534,48 @@ TEST_F(LevelBody, ThePersonStrikesMonstersAtTheCastleAndTakesTheirCoins) {
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
+// The desktop player starts the game and the first wave with the mouse: Tab to the left
+// hand, the pointer on the endless game's button and held there, then Tab back, the pointer
+// on the wave button and a step right and one forward.
+TEST_F(LevelBody, TheMouseStartsTheGameAndTheWaveByHand) {
+  auto* play = FindObjectOfType<DesktopBodyPlay>();
+  ASSERT_NE(play, nullptr);
+  play->onlyInWindow = false;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  const Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  LogCapture log;
+  input->KeyPress(Key::Tab, NextFrame());
+  const Vec3 menu = camera->WorldToScreenPoint(At("EndlessGameButton"));
+  input->Pointer(Vec2(menu.x - 30, menu.y), NextFrame() + 2);
+  input->Pointer(Vec2(menu), NextFrame() + 4);
+  game::GameLogic* game = nullptr;
+  for (double t = 0; t < 5 && game == nullptr; t += kFrame) {
+    Frame();
+    game = game::GameLogic::instance.Get();
+    if (game && !game->isActiveAndEnabled()) game = nullptr;
+  }
+  ASSERT_NE(game, nullptr) << "left hand "
+                           << Distance(leftHand->transform().position(), At("EndlessGameButton"))
+                           << " m from the endless game's button, on screen at " << menu.x << ", "
+                           << menu.y;
+  input->KeyPress(Key::Tab, NextFrame());
+  const Vec3 button = camera->WorldToScreenPoint(At("JustButton"));
+  input->Pointer(Vec2(button.x - 40, button.y + 30), NextFrame() + 2);
+  input->Pointer(Vec2(button), NextFrame() + 4);
+  input->KeyPress(Key::D, NextFrame() + 10);
+  input->KeyPress(Key::W, NextFrame() + 20);
+  bool waveStarted = false;
+  for (double t = 0; t < 4 && !waveStarted; t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts()) waveStarted |= line.rfind("wave 1:", 0) == 0;
+  }
+  EXPECT_TRUE(waveStarted) << "right hand "
+                           << Distance(rightHand->transform().position(), At("JustButton"))
+                           << " m from the wave button";
+}
+
 TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Run(0.5);
