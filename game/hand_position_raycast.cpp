@@ -41,6 +41,14 @@ void HandPositionRaycast::Lost() {
 }
 
 void HandPositionRaycast::Update() {
+  // A hand the sensor has lost is not held still: nothing is set down until it is seen
+  // again, and its still time starts afresh then.
+  if (Node* hand = Hand.Get(); hand && !hand->activeInHierarchy()) {
+    foundSomething = false;
+    Lost();
+    StopSound();
+    return;
+  }
   TowerUp* carrier = Carrier();
   Node* tower = carrier && !carrier->AllowedToPickUp ? carrier->Tower.Get() : nullptr;
   if (tower) {

@@ -7,7 +7,7 @@
 // "ObjForTouch" object (TowerTouchingSomething). After putTimer seconds (1 by default) of
 // stillness the tower is set down: placed, working and detached from the hand
 // ("tower set down at <x,z>"). Over anything else (the road, the castle) the tower stays in
-// the hand.
+// the hand, and so it does while the hand is down (lost by the sensor).
 
 #include "platform/engine/behaviour.h"
 

@@ -277,6 +277,39 @@ TEST_F(Carrying, ABlockedTowerIsNotSetDown) {
   EXPECT_TRUE(tower_->enable);
 }
 
+TEST_F(Carrying, AHandLostMidCarryKeepsItsTowerUntilItIsSeenAgain) {
+  Buy();
+  MoveHand({0, 0.04f, 0});  // over the ground, not yet still long enough
+  Run(0.5);
+  hand_->SetActive(false);  // the sensor lost the user: the hand and what it carries go down
+  Run(2);
+  EXPECT_FALSE(tower_->enable);
+  EXPECT_FALSE(tower_->node().activeInHierarchy());
+  hand_->SetActive(true);
+  MoveHand({3, 0.04f, 0});  // seen again over the road
+  Run(2);
+  EXPECT_EQ(tower_->node().parent(), hand_);
+  EXPECT_FALSE(tower_->enable);
+  EXPECT_EQ(game_->Gold, 0.0f);
+  MoveHand({0, 0.04f, 0});
+  Run(1.2);
+  EXPECT_TRUE(tower_->enable);
+  EXPECT_EQ(game_->Gold, 0.0f);
+}
+
+TEST_F(Carrying, OverTheCastlesTriggerTheTowerStaysInTheHand) {
+  Node& castle = engine_.CreateNode("PointToGo");
+  castle.transform().SetPosition({3, 0.05f, 0});
+  auto& volume = castle.AddComponent<ColliderBox>();
+  volume.size = {0.3f, 0.1f, 0.16f};
+  volume.isTrigger = true;
+  Buy();
+  MoveHand({3, 0.04f, 0});  // the castle's volume lies over the road
+  Run(2);
+  EXPECT_FALSE(tower_->enable);
+  EXPECT_EQ(tower_->node().parent(), hand_);
+}
+
 TEST_F(Carrying, HeldInTheSellZoneATowerGivesItsCostBack) {
   Buy();
   Node& zone = engine_.CreateNode("stackTowers");
