@@ -79,9 +79,10 @@ void BuildTable(Node& world) {
   Slab(world, "TableRight", OnTable(2.25f, -0.2f), {3.5f, 0.1f, 1.1f}, kGrass);
   Node& legs = Child(world, "TableSkirt", {0, kTable / 2, 5.0f});
   AddBoxMesh(legs, {7.9f, kTable - 0.1f, 9.2f}, kSoil);
-  // Placeable ground beside the road's last stretch, within the player's reach.
-  Slab(world, "GroundLeft", OnTable(-0.4f, 0.7f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
-  Slab(world, "GroundRight", OnTable(0.4f, 0.7f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
+  // Placeable ground beside the road's last stretch, at the table's edge in front of the
+  // notch: a hand lowered to it from a short step forward sets a tower down.
+  Slab(world, "GroundLeft", OnTable(-0.32f, 0.55f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
+  Slab(world, "GroundRight", OnTable(0.32f, 0.55f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
   Slab(world, "GroundFarLeft", OnTable(-0.4f, 1.1f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
   Slab(world, "GroundFarRight", OnTable(0.4f, 1.1f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
   // Rubbish that a placed tower clears.

@@ -13,6 +13,7 @@
 #include "scenes/level_player.h"
 #include "scenes/scene_order.h"
 #include "shell/back_exit_button.h"
+#include "shell/game_version.h"
 #include "shell/language_button.h"
 #include "shell/menu_button.h"
 #include "shell/translate_manager.h"
@@ -88,7 +89,10 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
   }
 }
 
+// Each level is its mode: one loaded directly (not through the start scene) plays with the
+// hands it has.
 void BuildSensorLevel(cr::Scene& scene) {
+  cr::GameVersion::usedSensaro = true;
   BuildLevel(scene);
   BuildLevelPlayer(scene);
   AddPlayerEyes(scene);
@@ -96,6 +100,7 @@ void BuildSensorLevel(cr::Scene& scene) {
 }
 
 void BuildCardboardLevel(cr::Scene& scene) {
+  cr::GameVersion::usedSensaro = false;
   BuildLevel(scene);
   AddLevelMenu(scene, LevelMode::NoSensor);
 }

@@ -10,8 +10,12 @@
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
 #include "game/hand_followers.h"
+#include "game/hand_position_raycast.h"
 #include "game/hand_pressure.h"
 #include "game/hand_speed.h"
+#include "game/hand_touch_trigger.h"
+#include "game/hand_trigger_hit.h"
+#include "game/tower_up.h"
 #include "platform/engine/engine.h"
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
@@ -36,6 +40,8 @@ using velkora::JointType;
 constexpr int kHandLayer = 2;
 constexpr float kHandTriggerRadius = 0.05f;
 constexpr float kFingerCurlDegrees = 85.0f;
+// The carrier's scale: the carrying pose (0.85 up, 0.26 aside) becomes 13 cm and 4 cm.
+constexpr float kCarrierScale = 0.15f;
 
 const Color kSkin(0.95f, 0.78f, 0.62f);
 const Color kJointColor(1.0f, 0.85f, 0.3f);
@@ -149,11 +155,38 @@ void BuildHandModel(Node& hand, HandSide side, cr::game::HandPressure& pressure)
 // The hand's part in the game: its behaviour joins the hand after the probes it reads.
 void AddHandRole(Node& hand, HandRole role) {
   switch (role) {
-    case HandRole::Touch:  // strikes, takes coins and pushes the wave button by touch
-    case HandRole::Slam:   // slams with a cool-down and buys towers by holding on them
+    case HandRole::Touch: {  // strikes, takes coins and pushes the wave button by touch
+      auto& touch = hand.AddComponent<cr::game::HandTouchTrigger>();
+      touch.press = Effect("hit");
+      touch.missAttack = Effect("miss");
       break;
+    }
+    case HandRole::Slam: {  // slams with a cool-down and buys towers by holding on them
+      auto& slam = hand.AddComponent<cr::game::HandTriggerHit>();
+      slam.speedObj = Ref<cr::game::SpeedOfHand>(hand.GetComponent<cr::game::SpeedOfHand>());
+      break;
+    }
   }
-  (void)hand;
+}
+
+// The hand's tower carrier: a child with its own trigger and body (so that its contacts
+// stay its own), scaled so that the fixed carrying pose holds the tower just above the
+// palm; and the placing probe that looks for open ground under it.
+void AddTowerCarrier(cr::Scene& scene, Node& hand, HandSide side) {
+  Node& carrier = hand.CreateChild("TowerCarrier");
+  carrier.SetLayer(kHandLayer);
+  carrier.transform().SetLocalScale(Vec3(kCarrierScale));
+  AddSphereCollider(carrier, kHandTriggerRadius / kCarrierScale, true);
+  AddRigidBody(carrier, 1, false, true);
+  Node& probeNode = scene.CreateNode(hand.name() + "TowerProbe");
+  probeNode.SetLayer(kHandLayer);
+  AddSoundSource(probeNode);
+  auto& probe = probeNode.AddComponent<cr::game::HandPositionRaycast>();
+  probe.Hand = Ref<Node>(&hand);
+  probe.PointForTower = Ref<Node>(&carrier);
+  auto& up = carrier.AddComponent<cr::game::TowerUp>();
+  up.HandLeft = side == HandSide::Left;
+  up.HandRaycast = Ref<Node>(&probeNode);
 }
 
 }  // namespace
@@ -181,6 +214,7 @@ Node& BuildPlayerHand(cr::Scene& scene, cr::SkeletonAvatar& avatar, HandSide sid
   BuildHandModel(hand, side, pressure);
 
   AddHandRole(hand, role);
+  AddTowerCarrier(scene, hand, side);
   return hand;
 }
 

@@ -6,6 +6,7 @@
 #include "game/bullet.h"
 #include "game/coin.h"
 #include "game/tower_enabled.h"
+#include "game/tower_marks.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
@@ -93,6 +94,16 @@ TowerEnabled& BuildTower(Node& root, const TowerLook& look, const TowerTuning& t
                  {0, (h + 0.04f) / 2, 0});
   AddRigidBody(root, 1, false, true);
   AddSoundSource(root);
+  // A trigger a little larger than the tower, and the sign it shows while it touches
+  // another tower or a trap and so cannot be set down.
+  AddBoxCollider(root, {look.bodySize.x + 0.03f, h + 0.06f, look.bodySize.z + 0.03f}, true,
+                 {0, (h + 0.04f) / 2, 0});
+  Node& blocked = root.CreateChild("NOobj");
+  blocked.transform().SetLocalPosition({0, h + 0.08f, 0});
+  AddBoxMesh(blocked, {0.06f, 0.06f, 0.01f}, Color(1, 0.1f, 0.1f));
+  blocked.SetActive(false);
+  root.AddComponent<cr::game::TowerTouchingSomething>().NOobj = cr::Ref<Node>(&blocked);
+  root.AddComponent<cr::game::TowerTakeDrop>();
 
   // The body swings a little on its pedestal until it is placed.
   Node& model = root.CreateChild("Model");

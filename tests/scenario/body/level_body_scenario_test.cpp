@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -23,9 +24,15 @@
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "game/castle.h"
+#include "game/coin.h"
 #include "game/game_logic.h"
+#include "game/ground_enemies.h"
 #include "game/hand_pressure.h"
 #include "game/hand_speed.h"
+#include "game/rules.h"
+#include "game/tower_enabled.h"
+#include "game/tower_up.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
@@ -396,6 +403,211 @@ TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
 
 // A reload of the level (the game's Escape) brings a new figure and new hands, which follow
 // the new figure from its first frame and reach as before; nothing throws on the way.
+// The game by hand, through the whole chain: the person calibrates, holds the left hand on
+// the endless game's button until the game starts, steps to the wave button and touches it
+// with the right hand (the wave starts), then steps to the shop and touches a tower with
+// the left hand until it is bought, and carries it away. The log tells the story and the
+// gold adds up.
+TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
+  LogCapture log;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("reach 1 left EndlessGameButton; hold");
+  game::GameLogic* game = nullptr;
+  for (double t = 0; t < 5 && game == nullptr; t += kFrame) {
+    Frame();
+    game = game::GameLogic::instance.Get();
+    if (game && !game->isActiveAndEnabled()) game = nullptr;
+  }
+  ASSERT_NE(game, nullptr) << "the endless game's button was not pressed by the hand";
+  const float goldAtStart = game->Gold;
+
+  Script("reach 0.5 left -0.25 1.0 0.1; step 0.5 0.2 0.15; reach 1 right JustButton; hold");
+  bool waveStarted = false;
+  for (double t = 0; t < 4 && !waveStarted; t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts()) waveStarted |= line.rfind("wave 1:", 0) == 0;
+  }
+  EXPECT_TRUE(waveStarted) << "the wave button was not pushed by the hand";
+
+  // To the shop: back and to the left, the left hand on the first pedestal's tower.
+  Script("reach 0.5 right 0.25 1.0 0.1; step 0.7 -0.5 -0.15; reach 1 left TowerSpawnPoint; hold");
+  std::string bought;
+  for (double t = 0; t < 5 && bought.empty(); t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts())
+      if (line.rfind("tower bought:", 0) == 0) bought = line;
+  }
+  ASSERT_FALSE(bought.empty()) << "no tower was bought by touch";
+  auto* carrier = leftHand->GetComponentInChildren<game::TowerUp>();
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_TRUE(carrier->Tower);
+  const float cost = carrier->Tower->GetComponent<game::TowerEnabled>()->TowerCost;
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost) << bought;
+  // Carried away from the pedestal, the tower rides the hand.
+  Script("reach 1 left -0.2 1.2 0.3; hold");
+  Run(1.5);
+  Node* tower = carrier->Tower.Get();
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(tower->parent(), &carrier->node());
+  EXPECT_LT(Distance(tower->transform().position(), leftHand->transform().position()), 0.3f);
+
+  // A step forward, the hand lowered over the ground on the left and held still: set down.
+  const Vec3 ground = At("GroundLeft");
+  Script(fmt::format("step 0.6 0.1 0.3; reach 1 left {} {} {}; hold", ground.x, ground.y + 0.06f,
+                     ground.z - 0.1f));
+  std::string setDown;
+  for (double t = 0; t < 5 && setDown.empty(); t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts())
+      if (line.rfind("tower set down at", 0) == 0) setDown = line;
+  }
+  ASSERT_FALSE(setDown.empty()) << "the tower was not set down; hand at "
+                                << leftHand->transform().position().x << ", "
+                                << leftHand->transform().position().y << ", "
+                                << leftHand->transform().position().z;
+  EXPECT_TRUE(tower->GetComponent<game::TowerEnabled>()->enable);
+  EXPECT_EQ(tower->parent(), nullptr);
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost);
+
+  // Back to the shop for another tower, then to the right and into the sell zone with it:
+  // its full cost comes back.
+  log.Clear();
+  Script("step 0.6 -0.1 -0.3; reach 1 left TowerSpawnPoint; hold");
+  for (double t = 0; t < 5 && !carrier->Tower; t += kFrame) Frame();
+  ASSERT_TRUE(carrier->Tower) << "no second tower was bought";
+  const float secondCost = carrier->Tower->GetComponent<game::TowerEnabled>()->TowerCost;
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost - secondCost);
+  Script("reach 0.5 left -0.2 1.2 0.2; step 1 0.8 0; reach 1 left stackTowers; hold");
+  bool sold = false;
+  for (double t = 0; t < 6 && !sold; t += kFrame) {
+    Frame();
+    sold = log.Contains(fmt::format("tower sold: Bullet for {}, gold {}",
+                                    game::ShortestDecimal(secondCost),
+                                    game::ShortestDecimal(goldAtStart - cost)));
+  }
+  EXPECT_TRUE(sold) << "hand at " << leftHand->transform().position().x << ", "
+                    << leftHand->transform().position().y << ", "
+                    << leftHand->transform().position().z;
+  Run(0.5);
+  EXPECT_FALSE(carrier->Tower);
+  EXPECT_FLOAT_EQ(game->Gold, goldAtStart - cost);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+// Strikes by hand: with the game and its first wave started by hand, the person steps up to
+// the castle and punches every monster that comes near the right arm (and any coin there).
+// Each touch costs a standing monster 5 hit points and is logged; the castle holds the
+// wave; the gold grows by exactly the coins credited.
+TEST_F(LevelBody, ThePersonStrikesMonstersAtTheCastleAndTakesTheirCoins) {
+  LogCapture log;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("reach 1 left EndlessGameButton; hold");
+  for (double t = 0;
+       t < 5 && !(game::GameLogic::instance && game::GameLogic::instance->isActiveAndEnabled());
+       t += kFrame)
+    Frame();
+  game::GameLogic* game = game::GameLogic::instance.Get();
+  ASSERT_TRUE(game && game->isActiveAndEnabled());
+  Script("reach 0.5 left -0.25 1.0 0.1; step 0.5 0.2 0.15; reach 1 right JustButton; hold");
+  Run(2.5);
+  ASSERT_EQ(game->level, 1.0f);
+  const float goldAtWave = game->Gold;
+  // Beside the castle, facing the road's last stretch.
+  Script("reach 0.5 right 0.3 1.0 0.1; step 0.6 -0.2 0.15; hold");
+  Run(1.0);
+
+  const Vec3 shoulder = avatar->JointNode(JointType::RightShoulder)->transform().position();
+  double punchUntil = 0, now = 0;
+  int punches = 0;
+  for (; now < 60; now += kFrame) {
+    Frame();
+    if (game::GameLogic::enemysAlive <= 0 && game->WaitForButton) break;
+    if (now < punchUntil) continue;
+    // The nearest thing within reach: an enemy still standing, else a coin.
+    std::optional<Vec3> target;
+    float best = 0.8f;
+    for (const game::EnemyHP* enemy : FindObjectsOfType<game::EnemyHP>()) {
+      if (enemy->HP <= 0 || enemy->isDied) continue;
+      const Vec3 at = enemy->transform().position() + Vec3(0, 0.12f, 0);
+      if (Distance(at, shoulder) < best) best = Distance(at, shoulder), target = at;
+    }
+    if (!target) {
+      for (const game::CoinScript* coin : FindObjectsOfType<game::CoinScript>()) {
+        if (coin->coinTaked) continue;
+        const Vec3 at = coin->transform().position() + Vec3(0, 0.05f, 0);
+        if (Distance(at, shoulder) < best) best = Distance(at, shoulder), target = at;
+      }
+    }
+    if (!target) continue;
+    // Out to it and back to the rest point beside the shoulder: a touch on the way.
+    Script(fmt::format("reach 0.2 right {} {} {}; reach 0.25 right {} {} {}; hold", target->x,
+                       target->y, target->z, shoulder.x + 0.1f, shoulder.y - 0.3f,
+                       shoulder.z + 0.15f));
+    punchUntil = now + 0.5;
+    ++punches;
+  }
+  int hits = 0;
+  float credited = 0;
+  for (const std::string& line : log.Texts()) {
+    if (line.rfind("hand hit ", 0) == 0) ++hits;
+    float value = 0, gold = 0;
+    if (std::sscanf(line.c_str(), "coin credited: %f, gold %f", &value, &gold) == 2) {
+      credited += value;
+    }
+  }
+  std::cout << fmt::format("strikes: {} punches, {} hand hits, {} gold from coins in {:.1f} s\n",
+                           punches, hits, credited, now);
+  EXPECT_GT(hits, 0) << "no punch reached a monster";
+  EXPECT_FLOAT_EQ(game->Gold, goldAtWave + credited);
+  ASSERT_NE(game->Castle(), nullptr);
+  EXPECT_GT(game->Castle()->CastleHP, 0);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+// The desktop player starts the game and the first wave with the mouse: Tab to the left
+// hand, the pointer on the endless game's button and held there, then Tab back, the pointer
+// on the wave button and a step right and one forward.
+TEST_F(LevelBody, TheMouseStartsTheGameAndTheWaveByHand) {
+  auto* play = FindObjectOfType<DesktopBodyPlay>();
+  ASSERT_NE(play, nullptr);
+  play->onlyInWindow = false;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  const Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  LogCapture log;
+  input->KeyPress(Key::Tab, NextFrame());
+  const Vec3 menu = camera->WorldToScreenPoint(At("EndlessGameButton"));
+  input->Pointer(Vec2(menu.x - 30, menu.y), NextFrame() + 2);
+  input->Pointer(Vec2(menu), NextFrame() + 4);
+  game::GameLogic* game = nullptr;
+  for (double t = 0; t < 5 && game == nullptr; t += kFrame) {
+    Frame();
+    game = game::GameLogic::instance.Get();
+    if (game && !game->isActiveAndEnabled()) game = nullptr;
+  }
+  ASSERT_NE(game, nullptr) << "left hand "
+                           << Distance(leftHand->transform().position(), At("EndlessGameButton"))
+                           << " m from the endless game's button, on screen at " << menu.x << ", "
+                           << menu.y;
+  input->KeyPress(Key::Tab, NextFrame());
+  const Vec3 button = camera->WorldToScreenPoint(At("JustButton"));
+  input->Pointer(Vec2(button.x - 40, button.y + 30), NextFrame() + 2);
+  input->Pointer(Vec2(button), NextFrame() + 4);
+  input->KeyPress(Key::D, NextFrame() + 10);
+  input->KeyPress(Key::W, NextFrame() + 20);
+  bool waveStarted = false;
+  for (double t = 0; t < 4 && !waveStarted; t += kFrame) {
+    Frame();
+    for (const std::string& line : log.Texts()) waveStarted |= line.rfind("wave 1:", 0) == 0;
+  }
+  EXPECT_TRUE(waveStarted) << "right hand "
+                           << Distance(rightHand->transform().position(), At("JustButton"))
+                           << " m from the wave button";
+}
+
 TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Run(0.5);
