@@ -50,13 +50,39 @@ uniform int uPointCount;
 uniform vec3 uPointPos[4];
 uniform vec3 uPointColor[4];
 uniform float uPointRange[4];
+uniform int uShadow;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uLightViewProj;
+uniform float uShadowTexel;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform vec3 uEye;
+// How much of the key light reaches this point: 1 lit, 0 in shadow. Nine comparisons, each
+// filtered over four texels, soften the edge over about three texels.
+float KeyLightReach(vec3 n) {
+  if (uShadow == 0) return 1.0;
+  vec4 s = uLightViewProj * vec4(vWorld, 1.0);
+  vec3 p = s.xyz / s.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float slope = 1.0 - abs(dot(n, uLightDir));
+  float ref = p.z - uShadowTexel * (0.6 + 2.0 * slope);
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y) {
+    for (int x = -1; x <= 1; ++x) {
+      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, ref));
+    }
+  }
+  return sum / 9.0;
+}
 void main() {
   vec4 base = uColor * texture(uTex, vUV * uTexST.xy + uTexST.zw);
   vec3 rgb = base.rgb;
   if (uLit == 1) {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 light = uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+    float facing = max(dot(n, -uLightDir), 0.0);
+    vec3 light = uAmbient + uLightColor * facing * KeyLightReach(n);
     for (int i = 0; i < uPointCount; ++i) {
       vec3 toLight = uPointPos[i] - vWorld;
       float dist = length(toLight);
@@ -65,7 +91,46 @@ void main() {
     }
     rgb *= light;
   }
-  frag = vec4(min(rgb + uEmission, vec3(1.0)), base.a);
+  rgb = min(rgb + uEmission, vec3(1.0));
+  if (uFog == 1) {
+    float f = clamp((length(vWorld - uEye) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3),
+                    0.0, 1.0);
+    rgb = mix(rgb, uFogColor, f);
+  }
+  frag = vec4(rgb, base.a);
+}
+)";
+
+// The shadow map takes only depth.
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// The sky: one triangle over the whole view at the far plane, coloured by the direction
+// through each pixel.
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+out vec4 frag;
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 rgb = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6))
+                        : mix(uHorizon, uGround, pow(-d.y, 0.4));
+  frag = vec4(rgb, 1.0);
 }
 )";
 
@@ -109,6 +174,16 @@ bool BuildRendererPrograms(RendererPrograms& out, std::string* error) {
   out.sprite = Program::Build(kSpriteVertex, kSpriteFragment, &why);
   if (!out.sprite) {
     if (error) *error = "sprite shader: " + why;
+    return false;
+  }
+  out.depth = Program::Build(kMeshVertex, kDepthFragment, &why);
+  if (!out.depth) {
+    if (error) *error = "depth shader: " + why;
+    return false;
+  }
+  out.sky = Program::Build(kSkyVertex, kSkyFragment, &why);
+  if (!out.sky) {
+    if (error) *error = "sky shader: " + why;
     return false;
   }
   return true;

@@ -1,12 +1,15 @@
 #pragma once
-// The GL renderer's two programs. The mesh program draws instanced meshes: per vertex a
+// The GL renderer's programs. The mesh program draws instanced meshes: per vertex a
 // position (location 0), normal (1) and texture coordinate (2); per instance the model
 // matrix as four columns (3 to 6); for skinned meshes four bone indices (7) and weights (8)
 // into a palette of up to 64 matrices. It shades lit (ambient, one key light, up to four
-// point lights) or unlit, with a tint, an emission and a scaled and offset texture. The
-// sprite program draws coloured, textured triangles in a given space: camera-facing quads
-// in the world, or screen quads under an orthographic matrix; with uCoverage the texture's
-// red channel is the coverage of a white glyph.
+// point lights) or unlit, with a tint, an emission and a scaled and offset texture; the key
+// light is dimmed by the shadow map (texture unit 1) when uShadow is set, and uFog blends
+// with the fog colour by distance from uEye. The depth program is the mesh program's vertex
+// stage alone, for the shadow map. The sky program fills the view with a vertical gradient
+// (three vertices, no attributes). The sprite program draws coloured, textured triangles in
+// a given space: camera-facing quads in the world, or screen quads under an orthographic
+// matrix; with uCoverage the texture's red channel is the coverage of a white glyph.
 
 #include <string>
 
@@ -17,10 +20,12 @@ namespace cr::gl {
 struct RendererPrograms {
   Program mesh;
   Program sprite;
+  Program depth;
+  Program sky;
 };
 
-// Compiles and links both programs. On failure returns false and *error names the program
-// ("mesh shader: ..." or "sprite shader: ...") with the compiler's reason.
+// Compiles and links the programs. On failure returns false and *error names the program
+// ("mesh shader: ...", "sprite shader: ...", ...) with the compiler's reason.
 bool BuildRendererPrograms(RendererPrograms& out, std::string* error);
 
 }  // namespace cr::gl
