@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "scenes/dev_driver.h"
+#include "scenes/level_dressing.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
 #include "scenes/level_traps.h"
@@ -327,6 +328,7 @@ void BuildLevel(cr::Scene& scene) {
   Child(world, "BoxLookAtThis", {0, 1.5f, 0});
 
   BuildViewAndLanguage(scene);
+  DressLevel(scene);
 
   const DevOptions& dev = CurrentDevOptions();
   if (dev.dev) {
