@@ -30,7 +30,7 @@ cr::RenderEnvironment LevelLook() {
   e.shadows = true;
   e.shadowCenter = kTableCentre;
   e.shadowRadius = kTableHalf;
-  e.shadowResolution = 2048;
+  e.shadowResolution = 1024;
   e.skyZenith = Color(0.28f, 0.50f, 0.86f);
   e.skyHorizon = Color(0.80f, 0.88f, 0.96f);
   e.skyGround = Color(0.42f, 0.48f, 0.44f);
