@@ -14,6 +14,11 @@
 #include "platform/render/image_file.h"
 #include "platform/render/light.h"
 #include "platform/render/renderers.h"
+#include "platform/render/ui.h"
+#include "scenes/dev_driver.h"
+#include "shell/fps_meter.h"
+#include "shell/gear_vr_settings.h"
+#include "shell/look_helpers.h"
 
 namespace scenes {
 namespace {
@@ -155,6 +160,27 @@ void DressSurfaces(cr::Engine& engine) {
   for (const char* bridge : {"BridgeDropp", "Bridge"}) Surface(engine, bridge, "wood", kWoodTile);
 }
 
+// The headset's performance levels; the castle's caption turned to the player; under --dev
+// the frame rate in the lower left corner of the screen.
+void AddPresentationHelpers(cr::Scene& scene) {
+  scene.CreateNode("GearVRSettings").AddComponent<cr::GearVRCpuGpuSettings>();
+  cr::Node* eyes = scene.FindRoot("Main Camera");
+  if (cr::Node* caption = scene.engine().Find("CastleHpText"); caption && eyes) {
+    caption->AddComponent<cr::LookAtCAmera>().Camera = cr::Ref<cr::Node>(eyes);
+  }
+  if (CurrentDevOptions().dev) {
+    cr::Node& canvas = scene.CreateNode("FPSCanvas");
+    canvas.AddComponent<cr::Canvas>();
+    cr::Node& label = canvas.CreateChild("FPSText");
+    auto& text = label.AddComponent<cr::UIText>();
+    text.rect = {10, 10, 120, 36};
+    text.fontSize = 28;
+    text.alignment = cr::TextAnchor::LowerLeft;
+    text.color = Color(1.0f, 1.0f, 0.6f);
+    canvas.AddComponent<cr::FPSMeter>().fpsText = cr::Ref<cr::UIText>(&text);
+  }
+}
+
 }  // namespace
 
 void LevelEnvironment::Awake() { cr::RenderSettings::SetEnvironment(environment); }
@@ -172,6 +198,7 @@ void DressLevel(cr::Scene& scene) {
   }
   DressSurfaces(scene.engine());
   DressCastle(scene.engine());
+  AddPresentationHelpers(scene);
   scene.CreateNode("LevelEnvironment").AddComponent<LevelEnvironment>().environment = LevelLook();
 }
 
