@@ -94,11 +94,15 @@ std::shared_ptr<cr::Texture2D> LevelTexture(const std::string& name) {
 // Lays `texture` on the boxes of the node `name` (its "Shape" children), repeating every
 // `tile` metres over the box's two longest sides, under a white tint (the texture holds
 // the colour).
-void Surface(cr::Engine& engine, const std::string& name, const std::string& texture, float tile) {
+// `castsShadow` off: the boxes only receive shadows.
+void Surface(cr::Engine& engine, const std::string& name, const std::string& texture, float tile,
+             bool castsShadow = true) {
   cr::Node* node = engine.Find(name);
   auto picture = LevelTexture(texture);
-  if (!node || !picture) return;
+  if (!node) return;
   for (cr::MeshRenderer* r : node->GetComponentsInChildren<cr::MeshRenderer>()) {
+    r->castShadows = castsShadow;
+    if (!picture) continue;
     cr::Vec3 size = r->transform().lossyScale();
     float sides[3] = {size.x, size.y, size.z};
     std::sort(sides, sides + 3);
@@ -152,11 +156,14 @@ void DressCastle(cr::Engine& engine) {
 
 void DressSurfaces(cr::Engine& engine) {
   for (const char* table : {"TableFront", "TableLeft", "TableRight"}) {
-    Surface(engine, table, "ground", kGrassTile);
+    Surface(engine, table, "ground", kGrassTile, /*castsShadow=*/false);
   }
-  Surface(engine, "TableSkirt", "wood", kWoodTile * 3);
-  for (int i = 0; i < 8; ++i) Surface(engine, "RoadPiece" + std::to_string(i), "road", kRoadTile);
-  for (const char* water : {"Water1", "Water2"}) Surface(engine, water, "water", kWaterTile);
+  // The table's own flat parts only receive shadows: nothing lies below them.
+  Surface(engine, "TableSkirt", "wood", kWoodTile * 3, false);
+  for (int i = 0; i < 8; ++i) {
+    Surface(engine, "RoadPiece" + std::to_string(i), "road", kRoadTile, false);
+  }
+  for (const char* water : {"Water1", "Water2"}) Surface(engine, water, "water", kWaterTile, false);
   for (const char* bridge : {"BridgeDropp", "Bridge"}) Surface(engine, bridge, "wood", kWoodTile);
 }
 

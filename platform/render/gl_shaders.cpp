@@ -58,8 +58,8 @@ uniform int uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uEye;
-// How much of the key light reaches this point: 1 lit, 0 in shadow. Nine comparisons, each
-// filtered over four texels, soften the edge over about three texels.
+// How much of the key light reaches this point: 1 lit, 0 in shadow. Four comparisons half a
+// texel apart, each filtered over four texels, soften the edge over about three texels.
 float KeyLightReach(vec3 n) {
   if (uShadow == 0) return 1.0;
   vec4 s = uLightViewProj * vec4(vWorld, 1.0);
@@ -67,13 +67,12 @@ float KeyLightReach(vec3 n) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float slope = 1.0 - abs(dot(n, uLightDir));
   float ref = p.z - uShadowTexel * (0.6 + 2.0 * slope);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, ref));
-    }
-  }
-  return sum / 9.0;
+  float h = 0.5 * uShadowTexel;
+  float sum = textureLod(uShadowMap, vec3(p.xy + vec2(-h, -h), ref), 0.0) +
+              textureLod(uShadowMap, vec3(p.xy + vec2(h, -h), ref), 0.0) +
+              textureLod(uShadowMap, vec3(p.xy + vec2(-h, h), ref), 0.0) +
+              textureLod(uShadowMap, vec3(p.xy + vec2(h, h), ref), 0.0);
+  return sum * 0.25;
 }
 void main() {
   vec4 base = uColor * texture(uTex, vUV * uTexST.xy + uTexST.zw);
@@ -82,7 +81,7 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float facing = max(dot(n, -uLightDir), 0.0);
-    vec3 light = uAmbient + uLightColor * facing * KeyLightReach(n);
+    vec3 light = uAmbient + uLightColor * (facing > 0.0 ? facing * KeyLightReach(n) : 0.0);
     for (int i = 0; i < uPointCount; ++i) {
       vec3 toLight = uPointPos[i] - vWorld;
       float dist = length(toLight);

@@ -86,7 +86,7 @@ void ShadowPass::Draw(const RenderList& list, const FrameBatches& frame, const g
   glUniformMatrix4fv(program_.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
   glUniform1i(program_.Uniform("uSkinned"), 0);
   for (const Batch& b : frame.batches()) {
-    if (!CastsShadow(b.material)) continue;
+    if (!b.castShadows || !CastsShadow(b.material)) continue;
     const GpuMesh* g = cache_.Find(b.mesh->id());
     if (!g) continue;
     glBindVertexArray(g->vao.get());
@@ -98,7 +98,7 @@ void ShadowPass::Draw(const RenderList& list, const FrameBatches& frame, const g
   }
   for (const SingleDraw& k : frame.skinned()) {
     const MeshItem& m = list.meshes[k.item];
-    if (!CastsShadow(m.material.get())) continue;
+    if (!m.castShadows || !CastsShadow(m.material.get())) continue;
     const GpuMesh* g = cache_.Find(m.mesh->id());
     if (!g) continue;
     const size_t bones = std::min(m.palette->size(), Mesh::kMaxBones);

@@ -75,6 +75,7 @@ struct MeshItem {
   int layer = 0;
   // A skinned mesh's bone palette (world already in it: `world` is then the identity).
   std::shared_ptr<const std::vector<glm::mat4>> palette;
+  bool castShadows = true;  // drawn into the key light's shadow map
 };
 
 // A text in the world: the layout in line heights, mapped to world space by `world`.

@@ -51,10 +51,11 @@ void AddMesh(const MeshRenderer& r, int layer, RenderList& out) {
     auto palette = std::make_shared<std::vector<glm::mat4>>();
     skinned->ComputePalette(*palette);
     out.meshes.push_back(
-        {r.mesh(), r.sharedMaterial(), glm::mat4(1.0f), layer, std::move(palette)});
+        {r.mesh(), r.sharedMaterial(), glm::mat4(1.0f), layer, std::move(palette), r.castShadows});
     return;
   }
-  out.meshes.push_back({r.mesh(), r.sharedMaterial(), r.transform().localToWorldMatrix(), layer});
+  out.meshes.push_back({r.mesh(), r.sharedMaterial(), r.transform().localToWorldMatrix(), layer,
+                        nullptr, r.castShadows});
 }
 
 void AddTextMesh(const TextMesh& t, int layer, RenderList& out) {
