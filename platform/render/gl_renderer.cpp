@@ -100,7 +100,8 @@ void GlRenderer::Render(const RenderList& list, int windowWidth, int windowHeigh
 
   // The key light's shadow map, once for every eye.
   const gl::ShadowPass* shadow = nullptr;
-  if (std::optional<glm::vec3> dir = ShadowLightDirection(list)) {
+  std::optional<glm::vec3> dir = ShadowLightDirection(list);
+  if (dir && gl::EnsureDepthProgram(d.programs)) {
     d.shadows.Draw(list, d.frame, *dir, stats_);
     shadow = &d.shadows;
     stats_.shadowMap = true;

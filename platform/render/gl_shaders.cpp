@@ -1,5 +1,7 @@
 #include "platform/render/gl_shaders.h"
 
+#include "platform/core/log.h"
+
 namespace cr::gl {
 namespace {
 
@@ -175,17 +177,29 @@ bool BuildRendererPrograms(RendererPrograms& out, std::string* error) {
     if (error) *error = "sprite shader: " + why;
     return false;
   }
-  out.depth = Program::Build(kMeshVertex, kDepthFragment, &why);
-  if (!out.depth) {
-    if (error) *error = "depth shader: " + why;
-    return false;
-  }
-  out.sky = Program::Build(kSkyVertex, kSkyFragment, &why);
-  if (!out.sky) {
-    if (error) *error = "sky shader: " + why;
-    return false;
-  }
   return true;
+}
+
+bool EnsureDepthProgram(RendererPrograms& programs) {
+  if (programs.depth || programs.depthFailed) return static_cast<bool>(programs.depth);
+  std::string why;
+  programs.depth = Program::Build(kMeshVertex, kDepthFragment, &why);
+  if (!programs.depth) {
+    programs.depthFailed = true;
+    LogError("depth shader: {}; no shadows", why);
+  }
+  return static_cast<bool>(programs.depth);
+}
+
+bool EnsureSkyProgram(RendererPrograms& programs) {
+  if (programs.sky || programs.skyFailed) return static_cast<bool>(programs.sky);
+  std::string why;
+  programs.sky = Program::Build(kSkyVertex, kSkyFragment, &why);
+  if (!programs.sky) {
+    programs.skyFailed = true;
+    LogError("sky shader: {}; the sky is the background colour", why);
+  }
+  return static_cast<bool>(programs.sky);
 }
 
 }  // namespace cr::gl

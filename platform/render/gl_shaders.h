@@ -20,12 +20,18 @@ namespace cr::gl {
 struct RendererPrograms {
   Program mesh;
   Program sprite;
-  Program depth;
-  Program sky;
+  Program depth;  // made on first use (EnsureDepthProgram)
+  Program sky;    // made on first use (EnsureSkyProgram)
+  bool depthFailed = false, skyFailed = false;
 };
 
 // Compiles and links the programs. On failure returns false and *error names the program
-// ("mesh shader: ...", "sprite shader: ...", ...) with the compiler's reason.
+// ("mesh shader: ..." or "sprite shader: ...") with the compiler's reason. The depth and
+// sky programs are left for their first use.
 bool BuildRendererPrograms(RendererPrograms& out, std::string* error);
+// Builds the depth or sky program if it is not built yet; false (logged once) when it
+// cannot be built.
+bool EnsureDepthProgram(RendererPrograms& programs);
+bool EnsureSkyProgram(RendererPrograms& programs);
 
 }  // namespace cr::gl

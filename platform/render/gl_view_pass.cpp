@@ -193,6 +193,7 @@ void ViewPass::BindMaterial(const Material* m) {
 }
 
 void ViewPass::DrawSky(const RenderList& list, const glm::mat4& viewProj, RenderStats& stats) {
+  if (!EnsureSkyProgram(programs_)) return;
   const RenderEnvironment& env = list.environment;
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
