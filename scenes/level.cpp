@@ -21,6 +21,7 @@
 #include "scenes/auto_tower_driver.h"
 #include "scenes/dev_driver.h"
 #include "scenes/enemy_marker.h"
+#include "scenes/level_dressing.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_templates.h"
 #include "scenes/level_traps.h"
@@ -331,6 +332,7 @@ void BuildLevel(cr::Scene& scene) {
 
   BuildViewAndLanguage(scene);
   BuildEnemyMarker(scene);
+  DressLevel(scene);
 
   const DevOptions& dev = CurrentDevOptions();
   if (dev.dev) {

@@ -17,7 +17,8 @@
 
 namespace cr {
 
-enum class CameraClearFlags { SolidColor, Depth, Nothing };
+// Skybox clears to the environment's sky gradient (RenderSettings::environment).
+enum class CameraClearFlags { SolidColor, Skybox, Depth, Nothing };
 
 class Camera : public Component {
   CR_TYPE_NAME(Camera)

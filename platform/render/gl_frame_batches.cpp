@@ -34,15 +34,19 @@ void FrameBatches::Build(const RenderList& list) {
   std::stable_sort(opaque.begin(), opaque.end(), [&](size_t a, size_t b) {
     const MeshItem& x = list.meshes[a];
     const MeshItem& y = list.meshes[b];
-    auto kx = std::make_tuple(x.mesh->id(), x.material ? x.material->id() : 0, x.layer);
-    auto ky = std::make_tuple(y.mesh->id(), y.material ? y.material->id() : 0, y.layer);
+    auto kx =
+        std::make_tuple(x.mesh->id(), x.material ? x.material->id() : 0, x.layer, x.castShadows);
+    auto ky =
+        std::make_tuple(y.mesh->id(), y.material ? y.material->id() : 0, y.layer, y.castShadows);
     return kx < ky;
   });
   for (size_t i : opaque) {
     const MeshItem& m = list.meshes[i];
     if (batches_.empty() || batches_.back().mesh != m.mesh.get() ||
-        batches_.back().material != m.material.get() || batches_.back().layer != m.layer) {
-      batches_.push_back({m.mesh.get(), m.material.get(), m.layer, instances_.size(), 0});
+        batches_.back().material != m.material.get() || batches_.back().layer != m.layer ||
+        batches_.back().castShadows != m.castShadows) {
+      batches_.push_back(
+          {m.mesh.get(), m.material.get(), m.layer, instances_.size(), 0, m.castShadows});
     }
     instances_.push_back(m.world);
     ++batches_.back().count;

@@ -15,13 +15,14 @@
 
 namespace cr::gl {
 
-// Opaque instances of one mesh, material and layer; their matrices sit at `first` in the
-// instance buffer.
+// Opaque instances of one mesh, material, layer and shadow casting; their matrices sit at
+// `first` in the instance buffer.
 struct Batch {
   const Mesh* mesh;
   const Material* material;
   int layer;
   size_t first, count;
+  bool castShadows = true;
 };
 
 // A mesh drawn on its own (blended, or skinned with its bone palette).

@@ -41,10 +41,12 @@ inline void DeleteBuffer(GLuint id) { glDeleteBuffers(1, &id); }
 inline void DeleteVertexArray(GLuint id) { glDeleteVertexArrays(1, &id); }
 inline void DeleteTexture(GLuint id) { glDeleteTextures(1, &id); }
 inline void DeleteProgram(GLuint id) { glDeleteProgram(id); }
+inline void DeleteFramebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
 
 using Buffer = Handle<DeleteBuffer>;
 using VertexArray = Handle<DeleteVertexArray>;
 using Texture = Handle<DeleteTexture>;
+using Framebuffer = Handle<DeleteFramebuffer>;
 
 inline Buffer MakeBuffer() {
   GLuint id = 0;
@@ -55,6 +57,11 @@ inline VertexArray MakeVertexArray() {
   GLuint id = 0;
   glGenVertexArrays(1, &id);
   return VertexArray(id);
+}
+inline Framebuffer MakeFramebuffer() {
+  GLuint id = 0;
+  glGenFramebuffers(1, &id);
+  return Framebuffer(id);
 }
 inline Texture MakeTexture() {
   GLuint id = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <glm/geometric.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,10 +14,27 @@
 #include "platform/render/gl_gpu_cache.h"
 #include "platform/render/gl_overlay_pass.h"
 #include "platform/render/gl_shaders.h"
+#include "platform/render/gl_shadow_pass.h"
 #include "platform/render/gl_sprites.h"
 #include "platform/render/gl_view_pass.h"
 
 namespace cr {
+namespace {
+
+// The direction of the key light (the first directional one) when it casts shadows this
+// frame (unit length), else none.
+std::optional<glm::vec3> ShadowLightDirection(const RenderList& list) {
+  if (!list.environment.shadows) return std::nullopt;
+  for (const LightItem& l : list.lights) {
+    if (l.kind != LightKind::Directional) continue;
+    const float len = glm::length(l.direction);
+    if (!l.shadows || len < 1e-6f) return std::nullopt;
+    return l.direction / len;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 // The parts of the forward pass. Their GL objects are made in this order: the white
 // texture, the instance buffer, the sprite vertex array and buffer.
@@ -23,6 +42,7 @@ struct GlRenderer::Impl {
   explicit Impl(gl::RendererPrograms built)
       : programs(std::move(built)),
         sprites(programs.sprite),
+        shadows(programs.depth, cache),
         views(programs, cache, frame, sprites),
         overlays(programs.sprite, cache, sprites) {}
 
@@ -30,6 +50,7 @@ struct GlRenderer::Impl {
   gl::GpuCache cache;
   gl::FrameBatches frame;
   gl::SpriteStream sprites;
+  gl::ShadowPass shadows;
   gl::ViewPass views;
   gl::OverlayPass overlays;
   int frames = 0;
@@ -77,6 +98,15 @@ void GlRenderer::Render(const RenderList& list, int windowWidth, int windowHeigh
   for (const MeshItem& m : list.meshes) d.cache.Upload(m.mesh, d.frame.instanceBuffer());
   d.frame.Build(list);
 
+  // The key light's shadow map, once for every eye.
+  const gl::ShadowPass* shadow = nullptr;
+  std::optional<glm::vec3> dir = ShadowLightDirection(list);
+  if (dir && gl::EnsureDepthProgram(d.programs)) {
+    d.shadows.Draw(list, d.frame, *dir, stats_);
+    shadow = &d.shadows;
+    stats_.shadowMap = true;
+  }
+
   std::vector<const CameraItem*> cams;
   for (const auto& c : list.cameras) cams.push_back(&c);
   std::stable_sort(cams.begin(), cams.end(),
@@ -119,7 +149,7 @@ void GlRenderer::Render(const RenderList& list, int windowWidth, int windowHeigh
       if (list.stereo && c->eye == StereoEye::Both) {
         eyePos += c->pose.rotation * (e == 0 ? c->leftEyeOffset : c->rightEyeOffset);
       }
-      d.views.Draw(list, *c, eyePos, glm::vec4(ivp), stats_);
+      d.views.Draw(list, *c, eyePos, glm::vec4(ivp), shadow, stats_);
     }
     glViewport(eyeRect.x, eyeRect.y, eyeRect.z, eyeRect.w);
     glScissor(eyeRect.x, eyeRect.y, eyeRect.z, eyeRect.w);

@@ -20,10 +20,14 @@ constexpr float kDefaultKey = 0.65f;
 
 ViewPass::ViewPass(RendererPrograms& programs, GpuCache& cache, const FrameBatches& frame,
                    SpriteStream& sprites)
-    : programs_(programs), cache_(cache), frame_(frame), sprites_(sprites) {}
+    : programs_(programs),
+      cache_(cache),
+      frame_(frame),
+      sprites_(sprites),
+      skyVao_(MakeVertexArray()) {}
 
 void ViewPass::Draw(const RenderList& list, const CameraItem& cam, const glm::vec3& eyePos,
-                    const glm::vec4& vp, RenderStats& stats) {
+                    const glm::vec4& vp, const ShadowPass* shadow, RenderStats& stats) {
   auto visible = [&](int layer) {
     return layer < 0 || layer > 31 || (cam.cullingMask >> layer) & 1u;
   };
@@ -32,9 +36,12 @@ void ViewPass::Draw(const RenderList& list, const CameraItem& cam, const glm::ve
                                     cam.pose.nearClip, cam.pose.farClip);
   glm::mat4 viewProj = proj * view;
   ++stats.cameras;
+  if (cam.sky && cam.clear) DrawSky(list, viewProj, stats);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  eye_ = eyePos;
+  shadow_ = shadow;
   UseMeshProgram(programs_.mesh, list, viewProj);
 
   // 1. Opaque batches, one instanced call each.
@@ -177,6 +184,7 @@ void ViewPass::UseMeshProgram(Program& program, const RenderList& list, const gl
   current_ = &program;
   glUniformMatrix4fv(program.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   SetLights(list);
+  SetShadowAndFog(list, eye_, shadow_);
   glUniform1i(program.Uniform("uTex"), 0);
 }
 
@@ -193,6 +201,45 @@ void ViewPass::BindMaterial(const Material* m) {
   glUniform1i(current_->Uniform("uLit"), m->shading == Shading::Lit ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, cache_.TextureFor(m->mainTexture()));
+}
+
+void ViewPass::DrawSky(const RenderList& list, const glm::mat4& viewProj, RenderStats& stats) {
+  if (!EnsureSkyProgram(programs_)) return;
+  const RenderEnvironment& env = list.environment;
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  SetBlend(RenderMode::Opaque);
+  programs_.sky.Use();
+  glm::mat4 inv = glm::inverse(viewProj);
+  glUniformMatrix4fv(programs_.sky.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform3f(programs_.sky.Uniform("uZenith"), env.skyZenith.r, env.skyZenith.g, env.skyZenith.b);
+  glUniform3f(programs_.sky.Uniform("uHorizon"), env.skyHorizon.r, env.skyHorizon.g,
+              env.skyHorizon.b);
+  glUniform3f(programs_.sky.Uniform("uGround"), env.skyGround.r, env.skyGround.g, env.skyGround.b);
+  glBindVertexArray(skyVao_.get());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
+}
+
+void ViewPass::SetShadowAndFog(const RenderList& list, const glm::vec3& eyePos,
+                               const ShadowPass* shadow) {
+  Program& p = *current_;
+  const RenderEnvironment& env = list.environment;
+  glUniform1i(p.Uniform("uShadowMap"), 1);
+  glUniform1i(p.Uniform("uShadow"), shadow ? 1 : 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadow ? shadow->texture() : 0);
+  glActiveTexture(GL_TEXTURE0);
+  if (shadow) {
+    glUniformMatrix4fv(p.Uniform("uLightViewProj"), 1, GL_FALSE,
+                       glm::value_ptr(shadow->viewProj()));
+    glUniform1f(p.Uniform("uShadowTexel"), shadow->texel());
+  }
+  glUniform1i(p.Uniform("uFog"), env.fog ? 1 : 0);
+  glUniform3f(p.Uniform("uFogColor"), env.fogColor.r, env.fogColor.g, env.fogColor.b);
+  glUniform2f(p.Uniform("uFogRange"), env.fogStart, env.fogEnd);
+  glUniform3f(p.Uniform("uEye"), eyePos.x, eyePos.y, eyePos.z);
 }
 
 void ViewPass::SetLights(const RenderList& list) {

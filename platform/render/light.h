@@ -6,6 +6,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/render/color.h"
+#include "platform/render/render_list.h"
 
 namespace cr {
 
@@ -19,12 +20,24 @@ class Light : public Component {
   float intensity = 1.0f;
   float range = 10.0f;      // point and spot lights: metres to where the light fades out
   float spotAngle = 30.0f;  // spot lights: degrees, kept for the scenes that set it
+  // A directional light casts shadows over the environment's shadow square (only the key
+  // light, the first directional one, does).
+  bool shadows = false;
 };
 
 // The ambient light every lit surface gets, process-wide (scenes may tune it).
 namespace RenderSettings {
 Color ambientLight();
 void SetAmbientLight(const Color& color);
+// The sky gradient, fog and shadow square of every frame. Scenes that set it put the
+// default back when they end (RestoreEnvironment).
+RenderEnvironment environment();
+void SetEnvironment(const RenderEnvironment& environment);
+void RestoreEnvironment();
+// The renderer's shadow switch, kept apart from the environment scenes set: off, no light
+// casts shadows (for measuring their cost, or a slow machine).
+bool shadowsEnabled();
+void SetShadowsEnabled(bool enabled);
 }  // namespace RenderSettings
 
 }  // namespace cr

@@ -33,6 +33,7 @@ struct CameraItem {
   glm::vec3 leftEyeOffset{-0.032f, 0.0f, 0.0f};
   glm::vec3 rightEyeOffset{0.032f, 0.0f, 0.0f};
   uint32_t cullingMask = 0xFFFFFFFFu;
+  bool sky = false;  // cleared to the environment's sky gradient instead of `background`
 };
 
 enum class LightKind { Directional, Point };
@@ -43,9 +44,29 @@ struct LightItem {
   glm::vec3 direction{0.0f, -1.0f, 0.0f};  // where the light shines (directional)
   Color color = Color::white();            // times intensity
   float range = 10.0f;
+  bool shadows = false;  // a directional light: casts the frame's shadow map
 };
 
 inline constexpr int kMaxPointLights = 4;
+
+// The frame's sky, fog and shadow map.
+struct RenderEnvironment {
+  // Shadows of the key light, when it casts them: one map over a fixed square of the world
+  // (the play area), so the map does not follow the head and its texels stay put.
+  bool shadows = true;
+  glm::vec3 shadowCenter{0.0f};
+  float shadowRadius = 10.0f;  // half the side of the square, metres
+  int shadowResolution = 2048;
+  // The gradient of cameras that clear to the sky: straight up, at the horizon, straight down.
+  Color skyZenith{0.25f, 0.45f, 0.80f, 1.0f};
+  Color skyHorizon{0.75f, 0.85f, 0.95f, 1.0f};
+  Color skyGround{0.35f, 0.38f, 0.40f, 1.0f};
+  // Linear fog of lit and unlit meshes by their distance from the eye.
+  bool fog = false;
+  Color fogColor{0.75f, 0.85f, 0.95f, 1.0f};
+  float fogStart = 10.0f;
+  float fogEnd = 60.0f;
+};
 
 struct MeshItem {
   std::shared_ptr<const Mesh> mesh;
@@ -54,6 +75,7 @@ struct MeshItem {
   int layer = 0;
   // A skinned mesh's bone palette (world already in it: `world` is then the identity).
   std::shared_ptr<const std::vector<glm::mat4>> palette;
+  bool castShadows = true;  // drawn into the key light's shadow map
 };
 
 // A text in the world: the layout in line heights, mapped to world space by `world`.
@@ -118,6 +140,7 @@ struct RenderList {
   // kMaxPointLights point lights are used.
   std::vector<LightItem> lights;
   Color ambient{0.45f, 0.45f, 0.45f, 1.0f};
+  RenderEnvironment environment;
   std::vector<MeshItem> meshes;
   std::vector<TextItem> texts;
   std::vector<BillboardBatch> billboards;

@@ -39,6 +39,9 @@ class Renderer : public Component {
   Material& material();
   void SetMaterial(MaterialPtr material) { SetSharedMaterial(std::move(material)); }
   bool hasOwnMaterial() const { return ownsMaterial_; }
+  // Drawn into the key light's shadow map. Off for wide surfaces that only receive shadows
+  // (a floor, a table top), which would cost the map's whole area for nothing.
+  bool castShadows = true;
 
   // Shown: enabled, and the node active in the hierarchy.
   bool isVisible() const { return isActiveAndEnabled(); }

@@ -23,7 +23,9 @@ void AddCamera(const Camera& c, RenderList& out) {
   item.pose = c.Pose();
   item.viewport = c.rect;
   item.background = c.backgroundColor;
-  item.clear = c.clearFlags == CameraClearFlags::SolidColor;
+  item.clear =
+      c.clearFlags == CameraClearFlags::SolidColor || c.clearFlags == CameraClearFlags::Skybox;
+  item.sky = c.clearFlags == CameraClearFlags::Skybox;
   item.depth = c.depth;
   item.eye = c.stereoTargetEye;
   item.leftEyeOffset = c.leftEyeOffset;
@@ -39,6 +41,7 @@ void AddLight(const Light& l, RenderList& out) {
   item.direction = l.transform().forward();
   item.color = l.color * std::max(l.intensity, 0.0f);
   item.range = l.range;
+  item.shadows = l.shadows;
   out.lights.push_back(item);
 }
 
@@ -48,10 +51,11 @@ void AddMesh(const MeshRenderer& r, int layer, RenderList& out) {
     auto palette = std::make_shared<std::vector<glm::mat4>>();
     skinned->ComputePalette(*palette);
     out.meshes.push_back(
-        {r.mesh(), r.sharedMaterial(), glm::mat4(1.0f), layer, std::move(palette)});
+        {r.mesh(), r.sharedMaterial(), glm::mat4(1.0f), layer, std::move(palette), r.castShadows});
     return;
   }
-  out.meshes.push_back({r.mesh(), r.sharedMaterial(), r.transform().localToWorldMatrix(), layer});
+  out.meshes.push_back({r.mesh(), r.sharedMaterial(), r.transform().localToWorldMatrix(), layer,
+                        nullptr, r.castShadows});
 }
 
 void AddTextMesh(const TextMesh& t, int layer, RenderList& out) {
@@ -217,6 +221,7 @@ void CollectRenderList(const Engine& engine, RenderList& out) {
   out.Clear();
   out.stereo = Stereo::enabled();
   out.ambient = RenderSettings::ambientLight();
+  out.environment = RenderSettings::environment();
   engine.ForEachNode([&](Node& n) {
     const int layer = n.layer();
     for (const auto& owned : n.components()) {

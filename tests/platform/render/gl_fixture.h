@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ class GlFixture : public ::testing::Test {
     if (!Xvfb::Available()) GTEST_SKIP() << "no Xvfb on this machine: window tests skipped";
     xvfb_ = std::make_unique<Xvfb>();
     if (!xvfb_->running()) GTEST_SKIP() << "Xvfb did not start: window tests skipped";
+    // Shaders are compiled afresh: the shader cache's writer thread, still running at exit,
+    // crashes the leak checker as it stops the world.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     std::string error;
     window_ = GlWindow::Open({.width = 640, .height = 360, .title = "test"}, &error);
     ASSERT_TRUE(window_) << error;
