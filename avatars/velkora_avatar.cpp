@@ -125,6 +125,8 @@ void VelkoraAvatarAdvanced::Update() {
   if (Application::isEditor() && Input::GetKeyDown(Key::Q)) StartRoutine(CalculateOffset());
 }
 
+Quat VelkoraAvatarAdvanced::BoneTurn() const { return rotate180 ? HalfTurn() : kIdentity; }
+
 Vec3 VelkoraAvatarAdvanced::PlaceJoint(const velkora::Joint& joint) const {
   const Vec3 calibrated = kUp * CalibrationInfo::FloorHeight() +
                           CalibrationInfo::SensorOrientation() *
@@ -151,7 +153,8 @@ void VelkoraAvatarAdvanced::ProcessSkeleton(const velkora::Skeleton* skeleton) {
     }
     bone->transform().SetPosition(p);
     if (j.Type() != JointType::None) {
-      bone->transform().SetRotation(Inverse(tilt) * (tilt * VelkoraUtils::ToQuaternionMirrored(j)) *
+      bone->transform().SetRotation(BoneTurn() * Inverse(tilt) *
+                                    (tilt * VelkoraUtils::ToQuaternionMirrored(j)) *
                                     record->baseRotOffset);
     }
   }
