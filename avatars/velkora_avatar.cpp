@@ -169,7 +169,8 @@ void VelkoraAvatarAdvanced::LateUpdate() {
 }
 
 void VelkoraAvatarAdvanced::OnSuccessCalib(Quat) {
-  if (Node* collar = jointsRigged.Bone(JointType::LeftCollar)) {
+  Node* collar = playerSized ? nullptr : jointsRigged.Bone(JointType::LeftCollar);
+  if (collar != nullptr) {
     const float stretch = collar->transform().lossyScale().x;
     if (stretch > 0) scale *= 1.0f / stretch;
   }
@@ -192,7 +193,7 @@ Routine VelkoraAvatarAdvanced::CalculateOffset() {
   const Node* waist = jointsRigged.Bone(JointType::Waist);
   if (waist == nullptr) co_return;
   const Vec3 v = startPoint - (waist->transform().position() - sceneOffset) + basePivotOffset;
-  const float legStretch = LeftLegLength() - LeftLegRestLength();
+  const float legStretch = playerSized ? 0.0f : LeftLegLength() - LeftLegRestLength();
   basePivotOffset = Vec3(0, v.y - legStretch, v.z);
   if (Application::isEditor()) {
     if (Node* w = jointsRigged.Bone(JointType::Waist)) w->transform().SetPosition(basePivotOffset);

@@ -56,6 +56,10 @@ class VelkoraAvatarAdvanced : public Behaviour {
   float scale = 1;
   // Turns the bones' orientations half a turn about the vertical as well (see above).
   bool rotate180 = false;
+  // The model keeps the player's own size and stands where the stick figure does: a
+  // calibration neither rescales it by the collar's stretch nor lowers it by the leg
+  // correction (for a body the player sees from inside, whose hands must be their hands).
+  bool playerSized = false;
   Vec3 startPoint{0, 0, 0};
   bool firstOffset = false;
   // Where the scene stands the model relative to the player, added to every placed position

@@ -3,11 +3,14 @@
 #include <glm/geometric.hpp>
 
 #include "avatars/skeleton_avatar.h"
+#include "avatars/velkora_avatar.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
+#include "scenes/humanoid_avatar.h"
+#include "scenes/level_player.h"
 
 namespace scenes {
 
@@ -49,6 +52,12 @@ void PlayerEyes::LateUpdate() {
 
 void AddPlayerEyes(cr::Scene& scene) {
   cr::SkeletonAvatar* figure = scene.engine().FindObjectOfType<cr::SkeletonAvatar>();
+  HumanoidSettings humanoid;
+  humanoid.waist = LevelPlayer::kPlaySpot + LevelPlayer::kWaist;
+  if (cr::VelkoraAvatarAdvanced* body = BuildHumanoid(scene, humanoid)) {
+    body->rotate180 = true;
+    body->playerSized = true;
+  }
   cr::Node* eyes = scene.engine().Find("Main Camera");
   if (!eyes || !figure) return;
   eyes->AddComponent<PlayerEyes>().avatar = cr::Ref<cr::SkeletonAvatar>(figure);

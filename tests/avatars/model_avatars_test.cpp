@@ -151,6 +151,24 @@ TEST_F(ModelAvatarTest, CalibrationRescalesByTheCollarStretchAndReanchors) {
   EXPECT_EQ(avatar.basePivotOffset.x, 0);
 }
 
+// A model at the player's own size (seen from inside) keeps its scale through a calibration
+// and is re-anchored as the figure is, without the leg correction: a longer leg and a wider
+// collar change nothing.
+TEST_F(ModelAvatarTest, PlayerSizedModelKeepsItsScaleAndSkipsTheLegCorrection) {
+  auto& avatar = MakeAdvanced();
+  avatar.playerSized = true;
+  auto s = Player(0.45f, 0.45f);
+  SetReal(s, JointType::LeftCollar, 0, 2000, 0);
+  SetReal(s, JointType::Waist, 300, 1050, 200);
+  for (int i = 0; i < 3; ++i) Frame(s);
+  calibration->onSuccess(kIdentity);
+  for (int i = 0; i < 3; ++i) Frame(s);
+  EXPECT_EQ(avatar.scale, 1.0f);
+  EXPECT_EQ(avatar.basePivotOffset.x, 0);
+  EXPECT_NEAR(avatar.basePivotOffset.y, -0.05f, 1e-4f);
+  EXPECT_NEAR(avatar.basePivotOffset.z, 0.2f, 1e-4f);
+}
+
 TEST_F(ModelAvatarTest, HeadFollowsTheBoneOfTheCameraJoint) {
   auto& avatar = MakeAdvanced();
   Node& cameraBone = engine.Find("Model")->CreateChild("Eyes");

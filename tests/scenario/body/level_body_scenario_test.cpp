@@ -20,6 +20,7 @@
 
 #include "app/castle-reach/modules.h"
 #include "avatars/skeleton_avatar.h"
+#include "avatars/velkora_avatar.h"
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
@@ -335,6 +336,26 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
 // overview.
 TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);  // the humanoid's own re-anchoring, two frames after the calibration
+  // The humanoid stands over the figure facing its way (the diorama, +Z), its hands on the
+  // figure's wrists and its waist on the figure's.
+  auto* body = FindObjectOfType<VelkoraAvatarAdvanced>();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(engine->Find("Humanoid"), nullptr);
+  for (JointType type : {JointType::Waist, JointType::LeftWrist, JointType::RightWrist}) {
+    const ModelJoint* record = body->jointsRigged.Find(type);
+    ASSERT_NE(record, nullptr);
+    const Vec3 joint = avatar->JointNode(type)->transform().position();
+    EXPECT_LT(Distance(record->bone->transform().position(), joint), 0.03f)
+        << static_cast<int>(type);
+  }
+  const ModelJoint* spine = body->jointsRigged.Find(JointType::Waist);
+  const Vec3 facing =
+      spine->bone->transform().rotation() * Inverse(spine->baseRotOffset) * Vec3(0, 0, 1);
+  EXPECT_GT(facing.z, 0.9f);
+  EXPECT_LT(Distance(body->jointsRigged.Bone(JointType::RightWrist)->transform().position(),
+                     avatar->JointNode(JointType::RightHand)->transform().position()),
+            0.1f);
   Camera* camera = Camera::main();
   ASSERT_NE(camera, nullptr);
   const Vec3 overview = camera->node().transform().position();
