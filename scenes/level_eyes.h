@@ -9,7 +9,8 @@
 // The humanoid body stands over the figure (its waist pinned at the play spot like the
 // figure's, half-turned so that it faces the diorama, and at the player's own size so that
 // its hands are on the figure's wrists): from the eyes the player looks down at their own
-// arms. Without a usable model file the figure stands alone.
+// arms, and its fingers curl with the grip of the hand node of their side, as the hand
+// model's do. Without a usable model file the figure stands alone.
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/math.h"

@@ -380,6 +380,18 @@ TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
   Run(0.2);
   EXPECT_LT(Distance(camera->node().transform().position(), overview), 1e-4f);
   EXPECT_GT(figureShown(), 0);
+
+  // The humanoid's fingers curl with the grip of their own hand, the other hand's stay open.
+  Node* rightFinger = engine->Find("Humanoid")->FindChild("B_Finger2_Right");
+  Node* leftFinger = engine->Find("Humanoid")->FindChild("B_Finger2_Left");
+  ASSERT_NE(rightFinger, nullptr);
+  ASSERT_NE(leftFinger, nullptr);
+  const Quat rightOpen = rightFinger->transform().localRotation();
+  const Quat leftOpen = leftFinger->transform().localRotation();
+  Script("grip right; hold");
+  Run(1.0);
+  EXPECT_NEAR(Angle(rightFinger->transform().localRotation(), rightOpen), 60.0f, 1.0f);
+  EXPECT_LT(Angle(leftFinger->transform().localRotation(), leftOpen), 0.5f);
 }
 
 TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
