@@ -125,6 +125,8 @@ void VelkoraAvatarAdvanced::Update() {
   if (Application::isEditor() && Input::GetKeyDown(Key::Q)) StartRoutine(CalculateOffset());
 }
 
+Quat VelkoraAvatarAdvanced::BoneTurn() const { return rotate180 ? HalfTurn() : kIdentity; }
+
 Vec3 VelkoraAvatarAdvanced::PlaceJoint(const velkora::Joint& joint) const {
   const Vec3 calibrated = kUp * CalibrationInfo::FloorHeight() +
                           CalibrationInfo::SensorOrientation() *
@@ -151,7 +153,8 @@ void VelkoraAvatarAdvanced::ProcessSkeleton(const velkora::Skeleton* skeleton) {
     }
     bone->transform().SetPosition(p);
     if (j.Type() != JointType::None) {
-      bone->transform().SetRotation(Inverse(tilt) * (tilt * VelkoraUtils::ToQuaternionMirrored(j)) *
+      bone->transform().SetRotation(BoneTurn() * Inverse(tilt) *
+                                    (tilt * VelkoraUtils::ToQuaternionMirrored(j)) *
                                     record->baseRotOffset);
     }
   }
@@ -166,7 +169,8 @@ void VelkoraAvatarAdvanced::LateUpdate() {
 }
 
 void VelkoraAvatarAdvanced::OnSuccessCalib(Quat) {
-  if (Node* collar = jointsRigged.Bone(JointType::LeftCollar)) {
+  Node* collar = playerSized ? nullptr : jointsRigged.Bone(JointType::LeftCollar);
+  if (collar != nullptr) {
     const float stretch = collar->transform().lossyScale().x;
     if (stretch > 0) scale *= 1.0f / stretch;
   }
@@ -189,7 +193,7 @@ Routine VelkoraAvatarAdvanced::CalculateOffset() {
   const Node* waist = jointsRigged.Bone(JointType::Waist);
   if (waist == nullptr) co_return;
   const Vec3 v = startPoint - (waist->transform().position() - sceneOffset) + basePivotOffset;
-  const float legStretch = LeftLegLength() - LeftLegRestLength();
+  const float legStretch = playerSized ? 0.0f : LeftLegLength() - LeftLegRestLength();
   basePivotOffset = Vec3(0, v.y - legStretch, v.z);
   if (Application::isEditor()) {
     if (Node* w = jointsRigged.Bone(JointType::Waist)) w->transform().SetPosition(basePivotOffset);

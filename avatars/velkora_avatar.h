@@ -16,6 +16,12 @@
 // model's, rescales itself at calibration by the collar bone's stretch, and lets
 // `headTransform` follow the bone keyed None (the camera joint). It needs records for
 // Waist, LeftCollar, LeftHip, LeftKnee and LeftAnkle.
+//
+// Its placed positions always carry the half turn about the vertical that the stick figure
+// takes with `rotate180`; its bones' orientations do only with `rotate180` set. Without it a
+// model whose rest pose faces +Z faces the sensor's way round (-Z, toward a camera behind the
+// player); with it the model faces the way the figure does and its left and right bones
+// stand on the figure's left and right joints.
 
 #include <vector>
 
@@ -48,6 +54,12 @@ class VelkoraAvatarAdvanced : public Behaviour {
   Ref<Node> headTransform;
   Vec3 basePivotOffset{0, 0, 0};
   float scale = 1;
+  // Turns the bones' orientations half a turn about the vertical as well (see above).
+  bool rotate180 = false;
+  // The model keeps the player's own size and stands where the stick figure does: a
+  // calibration neither rescales it by the collar's stretch nor lowers it by the leg
+  // correction (for a body the player sees from inside, whose hands must be their hands).
+  bool playerSized = false;
   Vec3 startPoint{0, 0, 0};
   bool firstOffset = false;
   // Where the scene stands the model relative to the player, added to every placed position
@@ -71,6 +83,7 @@ class VelkoraAvatarAdvanced : public Behaviour {
   Vec3 PlaceJoint(const velkora::Joint& joint) const;
 
  private:
+  Quat BoneTurn() const;  // applied to the bones' orientations
   float LeftLegLength() const;
   float LeftLegRestLength() const;
 

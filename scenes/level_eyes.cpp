@@ -1,13 +1,20 @@
 #include "scenes/level_eyes.h"
 
+#include <fmt/format.h>
+
 #include <glm/geometric.hpp>
+#include <utility>
 
 #include "avatars/skeleton_avatar.h"
+#include "avatars/velkora_avatar.h"
+#include "game/hand_pressure.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
+#include "scenes/humanoid_avatar.h"
+#include "scenes/level_player.h"
 
 namespace scenes {
 
@@ -47,8 +54,40 @@ void PlayerEyes::LateUpdate() {
   node().transform().SetPosition(head->transform().position() + ahead * forward);
 }
 
+namespace {
+
+// Degrees each segment of the humanoid's fingers turns when the hand is closed.
+constexpr float kBodyFingerCurl = 60.0f;
+
+// The humanoid's own fingers curl with the grip of the hand node of their side, as the hand
+// model's do: their segments join that hand's pressure-driven bones.
+void CurlTheBodysFingers(cr::Scene& scene, cr::Node& body) {
+  for (auto [side, handName] : {std::pair{"Right", LevelPlayer::kRightHandName},
+                                std::pair{"Left", LevelPlayer::kLeftHandName}}) {
+    cr::Node* hand = scene.engine().Find(handName);
+    auto* pressure = hand ? hand->GetComponent<cr::game::HandPressure>() : nullptr;
+    if (pressure == nullptr) continue;
+    for (const char* part : {"Finger1", "Finger2", "Finger3", "Thumb1", "Thumb2"}) {
+      cr::Node* bone = body.FindChild(fmt::format("B_{}_{}", part, side));
+      if (bone == nullptr) continue;
+      const cr::Vec3 open = bone->transform().localEulerAngles();
+      pressure->bones.push_back(
+          {cr::Ref<cr::Node>(bone), open, open + cr::Vec3(0, 0, -kBodyFingerCurl)});
+    }
+  }
+}
+
+}  // namespace
+
 void AddPlayerEyes(cr::Scene& scene) {
   cr::SkeletonAvatar* figure = scene.engine().FindObjectOfType<cr::SkeletonAvatar>();
+  HumanoidSettings humanoid;
+  humanoid.waist = LevelPlayer::kPlaySpot + LevelPlayer::kWaist;
+  if (cr::VelkoraAvatarAdvanced* body = BuildHumanoid(scene, humanoid)) {
+    body->rotate180 = true;
+    body->playerSized = true;
+    CurlTheBodysFingers(scene, body->node());
+  }
   cr::Node* eyes = scene.engine().Find("Main Camera");
   if (!eyes || !figure) return;
   eyes->AddComponent<PlayerEyes>().avatar = cr::Ref<cr::SkeletonAvatar>(figure);

@@ -5,6 +5,12 @@
 // joint so the body model's head does not fill the view) and back. The orientation stays the
 // fused head's; only the camera's place changes. From the eyes the figure's joints and bones
 // are hidden (they would stand right before the eyes) and the player sees their hands.
+//
+// The humanoid body stands over the figure (its waist pinned at the play spot like the
+// figure's, half-turned so that it faces the diorama, and at the player's own size so that
+// its hands are on the figure's wrists): from the eyes the player looks down at their own
+// arms, and its fingers curl with the grip of the hand node of their side, as the hand
+// model's do. Without a usable model file the figure stands alone.
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/math.h"
@@ -33,7 +39,8 @@ class PlayerEyes : public cr::Behaviour {
   cr::Vec3 overview_{0, 0, 0};
 };
 
-// The eyes switch on the main camera, following the level's figure.
+// The humanoid over the level's figure and the eyes switch on the main camera, following
+// the figure.
 void AddPlayerEyes(cr::Scene& scene);
 
 }  // namespace scenes

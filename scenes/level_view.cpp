@@ -9,9 +9,15 @@
 
 namespace scenes {
 
+std::optional<float>& LevelHeadPitch() {
+  static std::optional<float> pitch;
+  return pitch;
+}
+
 void FollowTheFusedHead(cr::Scene& scene, cr::Node& eyes) {
   cr::Headset& headset = cr::Headset::Instance();
-  const float pitch = cr::DeltaAngle(0, cr::EulerAngles(eyes.transform().rotation()).x);
+  const float pitch =
+      LevelHeadPitch().value_or(cr::DeltaAngle(0, cr::EulerAngles(eyes.transform().rotation()).x));
   const float yaw = cr::Headset::YawDegrees(headset.TrueHeadRotation());
   headset.SetTrueHeadRotation(cr::Euler(pitch, yaw, 0));
   cr::LogDebug("Level view: the head starts at pitch {:.1f}, yaw {:.1f} degrees", pitch, yaw);

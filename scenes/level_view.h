@@ -7,7 +7,9 @@
 //
 // On a desktop the head is a stand-in that starts where the level's view was aimed: it
 // keeps the yaw it has (the room's forward, or --head-yaw) and takes the pitch of the
-// authored view, so the level opens looking down at the diorama.
+// authored view, so the level opens looking down at the diorama, unless a pitch was asked for
+// (--head-pitch).
+#include <optional>
 
 namespace cr {
 class Node;
@@ -19,5 +21,9 @@ namespace scenes {
 // Makes `eyes` (a root of `scene`: the level's main camera, already placed and aimed) follow
 // the fused head.
 void FollowTheFusedHead(cr::Scene& scene, cr::Node& eyes);
+
+// The pitch in degrees (positive: down) the desktop head takes in the level instead of the
+// authored view's; none: the authored view's.
+std::optional<float>& LevelHeadPitch();
 
 }  // namespace scenes

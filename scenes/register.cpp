@@ -18,6 +18,7 @@
 #include "platform/engine/scene.h"
 #include "platform/headset/headset.h"
 #include "scenes/dev_driver.h"
+#include "scenes/level_view.h"
 #include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
 #include "scenes/tracking_source.h"
@@ -90,6 +91,17 @@ void InstallAppHooks(cr::AppHooks& hooks) {
           cr::Log(fmt::format("Head turned {:.1f} degrees from the room's forward", degrees));
         },
         "the player's head starts turned by this many degrees (positive: right)");
+  });
+  hooks.commandLine.push_back([](CLI::App& app) {
+    app.add_option_function<float>(
+           "--head-pitch",
+           [](float degrees) {
+             LevelHeadPitch() = degrees;
+             cr::Log(fmt::format("Head pitched {:.1f} degrees in the level", degrees));
+           },
+           "in the level the player's head starts pitched by this many degrees (positive: "
+           "down) instead of looking at the diorama")
+        ->check(CLI::Range(-89.0f, 89.0f));
   });
   hooks.commandLine.push_back([](CLI::App& app) {
     app.add_flag("--auto-wave", CurrentDevOptions().autoWave,

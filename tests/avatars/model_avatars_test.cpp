@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "avatars/rigged_avatar.h"
+#include "avatars/skeleton_avatar.h"
 #include "avatars/velkora_avatar.h"
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
@@ -150,6 +151,24 @@ TEST_F(ModelAvatarTest, CalibrationRescalesByTheCollarStretchAndReanchors) {
   EXPECT_EQ(avatar.basePivotOffset.x, 0);
 }
 
+// A model at the player's own size (seen from inside) keeps its scale through a calibration
+// and is re-anchored as the figure is, without the leg correction: a longer leg and a wider
+// collar change nothing.
+TEST_F(ModelAvatarTest, PlayerSizedModelKeepsItsScaleAndSkipsTheLegCorrection) {
+  auto& avatar = MakeAdvanced();
+  avatar.playerSized = true;
+  auto s = Player(0.45f, 0.45f);
+  SetReal(s, JointType::LeftCollar, 0, 2000, 0);
+  SetReal(s, JointType::Waist, 300, 1050, 200);
+  for (int i = 0; i < 3; ++i) Frame(s);
+  calibration->onSuccess(kIdentity);
+  for (int i = 0; i < 3; ++i) Frame(s);
+  EXPECT_EQ(avatar.scale, 1.0f);
+  EXPECT_EQ(avatar.basePivotOffset.x, 0);
+  EXPECT_NEAR(avatar.basePivotOffset.y, -0.05f, 1e-4f);
+  EXPECT_NEAR(avatar.basePivotOffset.z, 0.2f, 1e-4f);
+}
+
 TEST_F(ModelAvatarTest, HeadFollowsTheBoneOfTheCameraJoint) {
   auto& avatar = MakeAdvanced();
   Node& cameraBone = engine.Find("Model")->CreateChild("Eyes");
@@ -165,6 +184,58 @@ TEST_F(ModelAvatarTest, HeadFollowsTheBoneOfTheCameraJoint) {
   Frame(s);
   ExpectNear(viewer.transform().position(), Vec3(0, 1.7f, -0.1f));
   EXPECT_EQ(cameraBone.transform().rotation(), kIdentity) << "the camera joint is never turned";
+}
+
+// A player facing the sensor, arms out: the figure (with its half turn) faces +Z with the
+// left hand on its left (-X). The humanoid's positions carry the same turn; with `rotate180`
+// its bones turn too, so a model whose rest pose faces +Z faces the figure's way, and
+// without it the sensor's way round.
+TEST_F(ModelAvatarTest, HalfTurnedModelFacesTheFiguresWayWithTheFiguresHands) {
+  auto& figure = engine.CreateNode("Figure").AddComponent<SkeletonAvatar>();
+  figure.jointTemplate = Template{"Joint", [](Node&) {}};
+  figure.connectionTemplate = Template{"Bone", [](Node&) {}};
+  figure.rotate180 = true;
+  auto s = Player();
+  const velkora::Orientation facingTheSensor({-1, 0, 0, 0, 1, 0, 0, 0, -1});
+  for (auto& j : s.Joints()) j.orient = facingTheSensor;
+  SetReal(s, JointType::LeftWrist, 700, 1400, 0);
+  SetReal(s, JointType::RightWrist, -700, 1400, 0);
+  struct Case {
+    bool rotate180;
+    float forwardZ;
+  };
+  for (Case c : {Case{true, 1.0f}, Case{false, -1.0f}}) {
+    auto& avatar = MakeAdvanced();
+    avatar.rotate180 = c.rotate180;
+    Node& model = *engine.Find("Model");
+    Node& left = model.CreateChild("LeftHand");
+    left.transform().SetPosition({-0.7f, 1.4f, 0});
+    Node& right = model.CreateChild("RightHand");
+    right.transform().SetPosition({0.7f, 1.4f, 0});
+    auto record = [](Node& bone, JointType type) {
+      ModelJoint j;
+      j.bone = Ref<Node>(&bone);
+      j.jointType = type;
+      return j;
+    };
+    avatar.modelJoints.push_back(record(left, JointType::LeftWrist));
+    avatar.modelJoints.push_back(record(right, JointType::RightWrist));
+    Frame(s);
+    const Node* figureWaist = figure.JointNode(JointType::Waist);
+    const Vec3 figureForward = figureWaist->transform().rotation() * Vec3(0, 0, 1);
+    ExpectNear(figureForward, Vec3(0, 0, 1));
+    for (JointType type : {JointType::Waist, JointType::LeftWrist, JointType::RightWrist}) {
+      const ModelJoint* j = avatar.jointsRigged.Find(type);
+      const Vec3 forward =
+          j->bone->transform().rotation() * Inverse(j->baseRotOffset) * Vec3(0, 0, 1);
+      ExpectNear(forward, Vec3(0, 0, c.forwardZ));
+      ExpectNear(j->bone->transform().position(), figure.JointNode(type)->transform().position());
+    }
+    EXPECT_LT(left.transform().position().x, 0) << "the left hand on the figure's left";
+    Destroy(avatar.node());
+    Destroy(model);
+    engine.RunFrame(kFrame);
+  }
 }
 
 // ---- RiggedAvatar

@@ -110,6 +110,26 @@ TEST(LevelViewStart, AHeadTurnedBeforeTheLevelKeepsItsYaw) {
   cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
 }
 
+// A pitch asked for (--head-pitch) replaces the authored view's; the yaw stays.
+TEST(LevelViewStart, AnAskedPitchReplacesTheAuthoredOne) {
+  cr::game::GameLogic::ResetClassWide();
+  cr::Headset::Instance().SetTrueHeadRotation(cr::Euler(0, 20, 0));
+  cr::MotionSensors::Instance().SetSeed(7);
+  LevelHeadPitch() = 70.0f;
+  {
+    cr::Engine engine;
+    RegisterAll(engine.scenes());
+    engine.LoadScene(kLevelSceneName);
+    for (int i = 0; i < 3; ++i) engine.RunFrame(kFrame);
+    const cr::Quat head = cr::Headset::Instance().TrueHeadRotation();
+    EXPECT_NEAR(Yaw(head), 20, 1e-3f);
+    EXPECT_NEAR(Pitch(head), 70, 1e-3f);
+  }
+  LevelHeadPitch().reset();
+  cr::game::GameLogic::ResetClassWide();
+  cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, LevelView,
                          ::testing::Values(kLevelSceneName, kCardboardLevelSceneName));
 

@@ -21,6 +21,7 @@
 
 #include "app/castle-reach/modules.h"
 #include "avatars/skeleton_avatar.h"
+#include "avatars/velkora_avatar.h"
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
@@ -342,6 +343,26 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
 // overview.
 TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);  // the humanoid's own re-anchoring, two frames after the calibration
+  // The humanoid stands over the figure facing its way (the diorama, +Z), its hands on the
+  // figure's wrists and its waist on the figure's.
+  auto* body = FindObjectOfType<VelkoraAvatarAdvanced>();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(engine->Find("Humanoid"), nullptr);
+  for (JointType type : {JointType::Waist, JointType::LeftWrist, JointType::RightWrist}) {
+    const ModelJoint* record = body->jointsRigged.Find(type);
+    ASSERT_NE(record, nullptr);
+    const Vec3 joint = avatar->JointNode(type)->transform().position();
+    EXPECT_LT(Distance(record->bone->transform().position(), joint), 0.03f)
+        << static_cast<int>(type);
+  }
+  const ModelJoint* spine = body->jointsRigged.Find(JointType::Waist);
+  const Vec3 facing =
+      spine->bone->transform().rotation() * Inverse(spine->baseRotOffset) * Vec3(0, 0, 1);
+  EXPECT_GT(facing.z, 0.9f);
+  EXPECT_LT(Distance(body->jointsRigged.Bone(JointType::RightWrist)->transform().position(),
+                     avatar->JointNode(JointType::RightHand)->transform().position()),
+            0.1f);
   Camera* camera = Camera::main();
   ASSERT_NE(camera, nullptr);
   const Vec3 overview = camera->node().transform().position();
@@ -366,6 +387,18 @@ TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
   Run(0.2);
   EXPECT_LT(Distance(camera->node().transform().position(), overview), 1e-4f);
   EXPECT_GT(figureShown(), 0);
+
+  // The humanoid's fingers curl with the grip of their own hand, the other hand's stay open.
+  Node* rightFinger = engine->Find("Humanoid")->FindChild("B_Finger2_Right");
+  Node* leftFinger = engine->Find("Humanoid")->FindChild("B_Finger2_Left");
+  ASSERT_NE(rightFinger, nullptr);
+  ASSERT_NE(leftFinger, nullptr);
+  const Quat rightOpen = rightFinger->transform().localRotation();
+  const Quat leftOpen = leftFinger->transform().localRotation();
+  Script("grip right; hold");
+  Run(1.0);
+  EXPECT_NEAR(Angle(rightFinger->transform().localRotation(), rightOpen), 60.0f, 1.0f);
+  EXPECT_LT(Angle(leftFinger->transform().localRotation(), leftOpen), 0.5f);
 }
 
 TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
