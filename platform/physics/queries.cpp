@@ -1,5 +1,6 @@
 // Ray, sphere-sweep and overlap queries, with layer masks, trigger filtering and the
 // compound child of a body resolved to its collider.
+#include <cmath>
 #include <set>
 
 #include "platform/physics/world_impl.h"
@@ -103,6 +104,47 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   std::set<ColliderId> found;
 };
 
+// The overlap test of a probe against the world. A candidate whose bounds lie wholly inside
+// the probe overlaps it for certain, so only the candidates on the probe's edge run the
+// contact test; a crowd standing deep inside a zone costs no penetration solving.
+template <class Inside>
+void TestOverlaps(btCollisionWorld& world, btCollisionObject& probe, OverlapCallback& cb,
+                  const Inside& inside) {
+  struct Candidates : btBroadphaseAabbCallback {
+    btCollisionWorld& world;
+    btCollisionObject& probe;
+    OverlapCallback& cb;
+    const Inside& inside;
+    Candidates(btCollisionWorld& w, btCollisionObject& p, OverlapCallback& c, const Inside& in)
+        : world(w), probe(p), cb(c), inside(in) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (object == &probe || !cb.needsCollision(object->getBroadphaseHandle())) return true;
+      if (!object->getCollisionShape()->isCompound() && WhollyInside(*object)) {
+        ColliderRec* c = cb.world.Resolve(object, -1);
+        if (c && cb.world.QueryAccepts(*c, cb.mask, cb.triggers)) cb.found.insert(c->id);
+        return true;
+      }
+      world.contactPairTest(&probe, object, cb);
+      return true;
+    }
+    bool WhollyInside(const btCollisionObject& object) const {
+      btVector3 lo, hi;
+      object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+      for (int corner = 0; corner < 8; ++corner) {
+        const btVector3 at(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(),
+                           corner & 4 ? hi.z() : lo.z());
+        if (!inside(at)) return false;
+      }
+      return true;
+    }
+  };
+  btVector3 lo, hi;
+  probe.getCollisionShape()->getAabb(probe.getWorldTransform(), lo, hi);
+  Candidates candidates(world, probe, cb, inside);
+  world.getBroadphase()->aabbTest(lo, hi, candidates);
+}
+
 }  // namespace
 
 std::optional<QueryHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction,
@@ -157,7 +199,10 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radi
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
   OverlapCallback cb(*impl_, &probe, layerMask, impl_->HitTriggers(triggers));
-  impl_->world.contactTest(&probe, cb);
+  const btVector3 middle = ToBt(center);
+  const btScalar reach = radius;
+  TestOverlaps(impl_->world, probe, cb,
+               [&](const btVector3& at) { return (at - middle).length2() < reach * reach; });
   return std::vector<ColliderId>(cb.found.begin(), cb.found.end());
 }
 
@@ -172,7 +217,13 @@ std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 hal
   probe.setCollisionShape(&box);
   probe.setWorldTransform(btTransform(ToBt(rotation), ToBt(center)));
   OverlapCallback cb(*impl_, &probe, layerMask, impl_->HitTriggers(triggers));
-  impl_->world.contactTest(&probe, cb);
+  const btTransform toBox = probe.getWorldTransform().inverse();
+  const btVector3 extent = ToBt(half);
+  TestOverlaps(impl_->world, probe, cb, [&](const btVector3& at) {
+    const btVector3 local = toBox * at;
+    return std::abs(local.x()) < extent.x() && std::abs(local.y()) < extent.y() &&
+           std::abs(local.z()) < extent.z();
+  });
   return std::vector<ColliderId>(cb.found.begin(), cb.found.end());
 }
 

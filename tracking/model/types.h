@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace velkora {
@@ -301,9 +302,15 @@ struct PerformanceInfo {
 class Skeleton {
  public:
   using JointArray = std::array<Joint, kJointTypeCount>;
+  // Marks the constructor for a decoder that writes every slot itself.
+  struct Unfilled {};
 
-  Skeleton() = default;
+  Skeleton() : joints_{} {}
   Skeleton(int id, const JointArray& joints) : id_(id), joints_(joints) {}
+  // A skeleton whose slots hold no joints yet: the decoder constructs a joint in every slot
+  // (placement new) before anyone reads it. This spares a decoder zero-filling the slots it
+  // is about to overwrite; reading a slot it left unwritten is undefined.
+  explicit Skeleton(Unfilled) {}
 
   int ID() const { return id_; }
   void SetID(int id) { id_ = id; }
@@ -315,8 +322,13 @@ class Skeleton {
 
  private:
   int id_ = 0;
-  JointArray joints_{};
+  // In a union, so that the Unfilled constructor leaves the joints unwritten.
+  union {
+    JointArray joints_;
+  };
 };
+static_assert(std::is_trivially_copyable_v<Joint> && std::is_trivially_destructible_v<Joint>,
+              "a skeleton copies and drops its joints as plain bytes");
 
 // The hands of one user; a hand that is not tracked is absent.
 class UserHands {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -27,18 +28,31 @@ int16_t SizeField(int value) {
   throw std::out_of_range("Joint slot " + std::to_string(slot) + " is outside the skeleton");
 }
 
-// Decodes count joint records from p into their slots, in record order (a later record of
-// a slot wins), with the arithmetic of UnpackJointInto. The orientation stays in its compact
-// quaternion form; its matrix is built only where it is read.
+// A default joint in every slot of joints whose bit in present is clear.
+void DefaultJoints(Skeleton::JointArray& joints, uint32_t present) {
+  constexpr uint32_t kAll = (uint32_t{1} << kJointTypeCount) - 1;
+  for (uint32_t absent = ~present & kAll; absent != 0; absent &= absent - 1)
+    ::new (static_cast<void*>(&joints[static_cast<size_t>(std::countr_zero(absent))])) Joint();
+}
+
+// Decodes count joint records from p into the slots of an Unfilled skeleton, in record order
+// (a later record of a slot wins), with the arithmetic of UnpackJointInto; the slots no record
+// names get a default joint. Each slot is written once, whole, with no zero-fill before it.
+// The orientation stays in its compact quaternion form; its matrix is built where it is read.
 void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& joints) {
+  uint32_t present = 0;
   for (size_t k = 0; k < count; ++k) {
     const uint8_t* r = p + k * PackedJoint::kSize;
     const uint8_t slot = r[11];
-    if (slot >= joints.size()) [[unlikely]]
+    if (slot >= joints.size()) [[unlikely]] {
+      DefaultJoints(joints, present);
       ThrowJointSlot(slot);
-    Joint& j = joints[slot];
+    }
     const auto read16 = [r](int at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); };
     const int16_t rz = read16(4);
+    // Every field the joint is read by is set here (the quaternion form reads only the
+    // first four of the matrix storage), so the slot needs no construction before.
+    Joint& j = joints[slot];
     j.type = static_cast<JointType>(slot);
     j.confidence = ConfidenceUnit(r[10]);
     j.real = Vector3(read16(0), read16(2), rz);
@@ -46,7 +60,9 @@ void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& jo
     j.orient.matrix.SetQuaternion(
         QuaternionUnit(static_cast<int8_t>(r[12])), QuaternionUnit(static_cast<int8_t>(r[13])),
         QuaternionUnit(static_cast<int8_t>(r[14])), QuaternionUnit(static_cast<int8_t>(r[15])));
+    present |= uint32_t{1} << slot;
   }
+  DefaultJoints(joints, present);
 }
 
 // Issue kinds on the wire.
@@ -76,10 +92,15 @@ void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
   skeletons.reserve(static_cast<size_t>(users));
   // The users' skeletons share one block, each handed out as a pointer into it that keeps
   // the block alive; decoded in place, since a skeleton is large enough that copying shows.
-  const auto block = users > 0 ? std::make_shared<Skeleton[]>(static_cast<size_t>(users))
-                               : std::shared_ptr<Skeleton[]>();
+  // Their slots start unfilled: the decode writes each one once.
+  struct UnfilledSkeleton {
+    UnfilledSkeleton() : skeleton(Skeleton::Unfilled{}) {}
+    Skeleton skeleton;
+  };
+  const auto block = users > 0 ? std::make_shared<UnfilledSkeleton[]>(static_cast<size_t>(users))
+                               : std::shared_ptr<UnfilledSkeleton[]>();
   for (int i = 0; i < users; ++i) {
-    std::shared_ptr<Skeleton> skeleton(block, &block[static_cast<size_t>(i)]);
+    std::shared_ptr<Skeleton> skeleton(block, &block[static_cast<size_t>(i)].skeleton);
     skeleton->SetID(r.ReadByte());
     Skeleton::JointArray& joints = skeleton->Joints();
     // The user's records are length-checked once; the loop reads them straight from the

@@ -134,5 +134,33 @@ TEST(PhysicsWorld, OverlapReturnsIdOrderAndHonoursTriggersFlag) {
   EXPECT_EQ(box, std::vector<ColliderId>{ids[4]});
 }
 
+// Colliders wholly inside a probe, across its edge, and outside it though within its bounds
+// (beside a turned box's corner, beside a sphere's bounding cube), each alone in the world.
+TEST(PhysicsWorld, OverlapFindsWhatIsInsideOrAcrossTheEdgeOnly) {
+  struct Case {
+    const char* name;
+    glm::vec3 at;
+    bool box;  // the probe: a turned box, else a sphere
+    bool found;
+  };
+  const Case cases[] = {
+      {"deep inside the box", {0.1f, 0, 0}, true, true},
+      {"across the box's face", {0.7071f, 0.7071f, 0}, true, true},
+      {"beside the turned box's corner", {0.95f, 0.95f, 0}, true, false},
+      {"deep inside the sphere", {0, 0.2f, 0}, false, true},
+      {"across the sphere's surface", {0.95f, 0, 0}, false, true},
+      {"in the corner of the sphere's bounds", {0.85f, 0.85f, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    const ColliderId id = w.CreateCollider(Shape::Sphere(0.1f), At(c.at), false, 0);
+    const std::vector<ColliderId> found =
+        c.box ? w.OverlapBox({0, 0, 0}, {1, 1, 1}, glm::angleAxis(0.785398f, glm::vec3(0, 0, 1)))
+              : w.OverlapSphere({0, 0, 0}, 1.0f);
+    EXPECT_EQ(found, c.found ? std::vector<ColliderId>{id} : std::vector<ColliderId>{});
+  }
+}
+
 }  // namespace
 }  // namespace cr::physics

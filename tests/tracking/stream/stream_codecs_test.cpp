@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -188,6 +189,32 @@ TEST(SkeletonDataDecompressor, MatchesRecordByRecordUnpacking) {
       SCOPED_TRACE("user " + std::to_string(user) + " slot " + std::to_string(slot));
       EXPECT_EQ(JointBits(joints[slot]), JointBits(expected[slot]));
     }
+  }
+}
+
+// A decoded skeleton is copied as a whole (stored copies, clones): the copy reads the same
+// joints, the slots no record named included.
+TEST(SkeletonDataDecompressor, ACopyReadsTheSameJoints) {
+  const Bytes bytes = SkeletonPayload(5, {4}).Take();
+  std::shared_ptr<SkeletonData> data;
+  uint64_t ts = 0;
+  SkeletonDataDecompressor().Decompress(bytes, data, ts);
+  const Skeleton& decoded = *data->Skeletons()[0];
+  const Skeleton copy = decoded;
+  data.reset();
+  EXPECT_EQ(copy.ID(), 4);
+  for (size_t slot = 0; slot < copy.Joints().size(); ++slot) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    const Joint& j = copy.Joints()[slot];
+    const bool sent = std::find(kStreamJoints.begin(), kStreamJoints.end(),
+                                static_cast<JointType>(slot)) != kStreamJoints.end();
+    if (!sent) {
+      EXPECT_EQ(j, Joint());
+      continue;
+    }
+    EXPECT_EQ(j.type, static_cast<JointType>(slot));
+    EXPECT_EQ(j.real.x, 10.0f * static_cast<float>(slot));
+    EXPECT_EQ(j.orient.matrix, (std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   }
 }
 
