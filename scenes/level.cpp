@@ -99,15 +99,15 @@ void BuildTable(Node& world) {
     float x, z;
   } pads[] = {{"GroundLeft", -0.4f, 0.45f},
               {"GroundRight", 0.4f, 0.45f},
-              {"GroundFarLeft", -0.4f, 0.75f},
-              {"GroundFarRight", 0.4f, 0.75f}};
+              {"GroundFarLeft", -0.4f, 0.8f},
+              {"GroundFarRight", 0.4f, 0.8f}};
   for (const auto& pad : pads) {
-    Slab(world, pad.name, OnTable(pad.x, pad.z, kReachLift), {0.25f, 0.01f, 0.25f}, kSoil,
+    Slab(world, pad.name, OnTable(pad.x, pad.z, kReachLift), {0.35f, 0.01f, 0.35f}, kSoil,
          "Ground");
     Stand(world, OnTable(pad.x, pad.z, kReachLift - 0.01f), 0.2f, kSoil);
   }
   // Rubbish that a placed tower clears.
-  Node& trash = Child(world, "Trash", OnTable(0.45f, 0.75f, kReachLift + 0.02f), "trashOnMap");
+  Node& trash = Child(world, "Trash", OnTable(0.45f, 0.8f, kReachLift + 0.02f), "trashOnMap");
   AddBoxMesh(trash, {0.06f, 0.04f, 0.05f}, Color(0.4f, 0.35f, 0.3f));
   AddBoxCollider(trash, {0.06f, 0.04f, 0.05f}, false);
 }

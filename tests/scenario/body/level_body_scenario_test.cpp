@@ -26,6 +26,7 @@
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "game/bridge_drop.h"
 #include "game/castle.h"
 #include "game/coin.h"
 #include "game/game_logic.h"
@@ -35,6 +36,7 @@
 #include "game/rules.h"
 #include "game/tower_enabled.h"
 #include "game/tower_up.h"
+#include "game/tree.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
@@ -345,6 +347,54 @@ TEST_F(LevelBody, EveryTargetLiesWithinReachFromThePlaySpotOrAShortStep) {
       ASSERT_TRUE(started()) << "the game did not start";
     }
   }
+}
+
+// The traps by hand, through the whole chain: with the game and its first wave started by
+// hand, the touch hand strikes down through the drop bridge's lever and the tree's once both
+// have cooled down from the start; the bridge drops and the tree wakes, each once.
+TEST_F(LevelBody, ThePersonDropsTheBridgeAndWakesTheTreeByTheirLevers) {
+  LogCapture log;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("reach 1 left EndlessGameButton; hold");
+  for (double t = 0;
+       t < 5 && !(game::GameLogic::instance && game::GameLogic::instance->isActiveAndEnabled());
+       t += kFrame)
+    Frame();
+  game::GameLogic* game = game::GameLogic::instance.Get();
+  ASSERT_TRUE(game && game->isActiveAndEnabled());
+  Script("reach 0.6 left -0.25 1.0 0.1; reach 1 right JustButton; hold");
+  Run(2.5);
+  ASSERT_EQ(game->level, 1.0f);
+  Script("reach 0.6 right 0.25 1.0 0.1; hold");
+
+  Node* bridgeNode = engine->Find("BridgeDropp");
+  Node* treeNode = engine->Find("TreeCapsEv");
+  ASSERT_TRUE(bridgeNode && treeNode);
+  auto* bridge = bridgeNode->GetComponent<game::BridgeDrop>();
+  auto* tree = treeNode->GetComponent<game::DerevoActivate>();
+  ASSERT_TRUE(bridge && tree);
+  // Both cool down from the level's start; the tree longer.
+  for (double t = 0; t < 40 && (bridge->cooldown > 0 || tree->TimerCooldown > 0); t += kFrame)
+    Frame();
+  ASSERT_LE(tree->TimerCooldown, 0.0f);
+  EXPECT_EQ(bridge->tally().firings(), 0);
+  EXPECT_EQ(tree->tally().firings(), 0);
+
+  // A strike: the hand from above the lever down through it in a tenth of a second.
+  const auto strike = [&](const char* lever) {
+    const Vec3 at = At(lever);
+    Script(fmt::format("reach 0.6 right {} {} {}; hold 0.3; flick 0.1 right 0 -0.25 0; hold", at.x,
+                       at.y + 0.2f, at.z));
+    Run(1.5);
+    Script(fmt::format("reach 0.5 right {} {} {}; hold", at.x, at.y + 0.2f, at.z));
+    Run(0.6);
+  };
+  strike("BridgeDroppLever");
+  EXPECT_EQ(bridge->tally().firings(), 1) << "the bridge did not drop";
+  strike("TreeCapsEvLever");
+  EXPECT_EQ(tree->tally().firings(), 1) << "the tree did not wake";
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
 // The desktop player's mouse and keys, here without a window: the pointer over the wave
