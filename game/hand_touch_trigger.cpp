@@ -7,6 +7,7 @@
 #include "game/ground_enemies.h"
 #include "game/hand_contact.h"
 #include "game/hand_speed.h"
+#include "game/hand_touch_relay.h"
 #include "game/helicopter.h"
 #include "game/rock.h"
 #include "game/rules.h"
@@ -38,11 +39,13 @@ void HandTouchTrigger::Update() {
 }
 
 void HandTouchTrigger::OnTriggerEnter(ColliderBase& other) {
-  Node& touched = other.node();
+  // A relay's touch is its target's, as of a solid part of it.
+  Node& touched = TouchTarget(other.node());
+  const bool relayed = &touched != &other.node();
   const bool sensor = GameVersion::usedSensaro;
   const bool play = sensor && !HandsHeldByGameOver();
   const float speed = Speed();
-  const bool solid = !other.isTrigger;
+  const bool solid = relayed || !other.isTrigger;
 
   if (speedAllowed && touched.name() == "BridgeDropp") {
     Log("yes");

@@ -10,6 +10,7 @@
 #include "game/ground_enemies.h"
 #include "game/hand_contact.h"
 #include "game/hand_speed.h"
+#include "game/hand_touch_relay.h"
 #include "game/rock.h"
 #include "game/rules.h"
 #include "game/tower_enabled.h"
@@ -102,7 +103,7 @@ void HandTriggerHit::OnTriggerExit(ColliderBase& other) {
 }
 
 void HandTriggerHit::OnTriggerEnter(ColliderBase& other) {
-  Node& touched = other.node();
+  Node& touched = TouchTarget(other.node());  // a relay's touch is its target's
   if (touched.CompareTag("Coin")) {
     if (auto* coin = touched.GetComponent<CoinScript>()) coin->coinTaked = true;
   }

@@ -74,6 +74,11 @@ const std::vector<std::string>& LevelTargetNames() {
                                                  "TreeCapsEv",
                                                  "Kraby1",
                                                  "rock",
+                                                 "BridgeDroppLever",
+                                                 "TreeCapsEvLever",
+                                                 "BridgeLever",
+                                                 "Kraby1Lever",
+                                                 "rockLever",
                                                  "EndlessGameButton",
                                                  "ExitButton",
                                                  "LanguageButton"};

@@ -3,6 +3,8 @@
 // shaking bridge, the crab and the rock to the castle right in front of the player; the
 // shop's pedestals stand on the left wing of the table, the sell zone and the wave button
 // on the right wing, and placeable ground lies on both sides of the road's last stretch.
+// What a hand touches stands raised at waist height within the arms' reach, the traps'
+// levers on a bar between the player and the castle.
 
 #include <array>
 #include <string>
@@ -43,6 +45,9 @@ constexpr float kTable = 0.8f;  // height of the diorama's ground
 constexpr float kRoadWidth = 0.3f;
 constexpr float kRoadLift = 0.005f;  // the road lies on the ground
 constexpr float kStartGold = 100;
+// What a hand touches stands this far above the ground, at the height of a standing
+// player's waist, so that the arms reach it from the play spot or after a short step.
+constexpr float kReachLift = 0.3f;
 const Quat kFacingPlayer = cr::Euler(0, 180, 0);  // toward -Z
 
 const Color kGrass(0.35f, 0.6f, 0.3f);
@@ -73,6 +78,13 @@ const std::array<Vec3, 7> kRoadPoints = {
     OnTable(0.0f, 8.6f), OnTable(-1.5f, 7.6f), OnTable(-1.5f, 5.4f), OnTable(1.2f, 4.6f),
     OnTable(1.2f, 2.7f), OnTable(0.0f, 1.8f),  OnTable(0.0f, 0.45f)};
 
+// A column from the table up to `top`, under a raised target.
+void Stand(Node& parent, Vec3 top, float width, Color color) {
+  const float height = top.y - kTable;
+  Node& node = Child(parent, "Stand", {top.x, kTable, top.z});
+  AddBoxMesh(node, {width, height, width}, color, {0, height / 2, 0});
+}
+
 void BuildTable(Node& world) {
   // Three pieces leave a notch where the player stands.
   Slab(world, "TableFront", OnTable(0, 5.0f), {8, 0.1f, 9.3f}, kGrass);
@@ -80,14 +92,23 @@ void BuildTable(Node& world) {
   Slab(world, "TableRight", OnTable(2.25f, -0.2f), {3.5f, 0.1f, 1.1f}, kGrass);
   Node& legs = Child(world, "TableSkirt", {0, kTable / 2, 5.0f});
   AddBoxMesh(legs, {7.9f, kTable - 0.1f, 9.2f}, kSoil);
-  // Placeable ground beside the road's last stretch, at the table's edge in front of the
-  // notch: a hand lowered to it from a short step forward sets a tower down.
-  Slab(world, "GroundLeft", OnTable(-0.32f, 0.55f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
-  Slab(world, "GroundRight", OnTable(0.32f, 0.55f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
-  Slab(world, "GroundFarLeft", OnTable(-0.4f, 1.1f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
-  Slab(world, "GroundFarRight", OnTable(0.4f, 1.1f, 0.01f), {0.35f, 0.01f, 0.35f}, kSoil, "Ground");
+  // Placeable ground beside the road's last stretch, raised on mounds at the height of the
+  // player's waist: the near pads lie within reach from the play spot, the far ones after a
+  // short step forward.
+  const struct {
+    const char* name;
+    float x, z;
+  } pads[] = {{"GroundLeft", -0.4f, 0.45f},
+              {"GroundRight", 0.4f, 0.45f},
+              {"GroundFarLeft", -0.4f, 0.8f},
+              {"GroundFarRight", 0.4f, 0.8f}};
+  for (const auto& pad : pads) {
+    Slab(world, pad.name, OnTable(pad.x, pad.z, kReachLift), {0.35f, 0.01f, 0.35f}, kSoil,
+         "Ground");
+    Stand(world, OnTable(pad.x, pad.z, kReachLift - 0.01f), 0.2f, kSoil);
+  }
   // Rubbish that a placed tower clears.
-  Node& trash = Child(world, "Trash", OnTable(0.45f, 1.15f, 0.02f), "trashOnMap");
+  Node& trash = Child(world, "Trash", OnTable(0.45f, 0.8f, kReachLift + 0.02f), "trashOnMap");
   AddBoxMesh(trash, {0.06f, 0.04f, 0.05f}, Color(0.4f, 0.35f, 0.3f));
   AddBoxCollider(trash, {0.06f, 0.04f, 0.05f}, false);
 }
@@ -199,28 +220,32 @@ Node& Sign(Node& parent, const std::string& name, Vec3 at, Color color) {
 
 void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world,
                          const LevelTemplates& t) {
-  const Vec3 pedestals[] = {OnTable(-0.6f, 0.15f), OnTable(-0.6f, -0.15f), OnTable(-0.6f, -0.45f)};
+  const Vec3 pedestals[] = {OnTable(-0.58f, 0.22f, kReachLift), OnTable(-0.58f, -0.02f, kReachLift),
+                            OnTable(-0.58f, -0.26f, kReachLift)};
   Ref<Node>* points[] = {&logic.TowerSpawnPoint, &logic.TowerSpawnPointTriple,
                          &logic.TowerSpawnPointBIg};
   const char* names[] = {"TowerSpawnPoint", "TowerSpawnPointTriple", "TowerSpawnPointBIg"};
   for (int i = 0; i < 3; ++i) {
     Node& pedestal = Child(game, names[i], pedestals[i] + Vec3(0, 0.06f, 0));
     AddBoxMesh(pedestal, {0.14f, 0.06f, 0.14f}, kStone, {0, -0.03f, 0});
+    Stand(game, pedestals[i], 0.06f, kStone);
     *points[i] = &pedestal;
   }
   logic.tower = t.tower;
   logic.towerTriple = t.towerTriple;
   logic.towerBig = t.towerBig;
 
-  AddLocalizedText(Child(game, "ShopCaption", OnTable(-0.6f, 0.35f, 0.25f)), "Shop", 0.05f,
-                   Color::white());
-  Node& sell = Child(world, "stackTowers", OnTable(0.65f, -0.3f, 0.1f));
-  AddLocalizedText(Child(sell, "SellCaption", OnTable(0.65f, -0.1f, 0.25f)), "SellZone", 0.04f,
-                   Color::white());
+  AddLocalizedText(Child(game, "ShopCaption", OnTable(-0.58f, 0.4f, kReachLift + 0.25f)), "Shop",
+                   0.05f, Color::white());
+  Node& sell = Child(world, "stackTowers", OnTable(0.58f, -0.22f, kReachLift + 0.09f));
+  Stand(world, OnTable(0.58f, -0.22f, kReachLift), 0.08f, Color(0.5f, 0.25f, 0.25f));
+  AddLocalizedText(Child(sell, "SellCaption", OnTable(0.58f, -0.02f, kReachLift + 0.25f)),
+                   "SellZone", 0.04f, Color::white());
   AddBoxMesh(sell, {0.25f, 0.01f, 0.25f}, Color(0.8f, 0.3f, 0.3f), {0, -0.09f, 0});
   AddBoxCollider(sell, {0.25f, 0.2f, 0.25f}, true);
 
-  Node& button = Child(world, "JustButton", OnTable(0.55f, 0.2f, 0.04f), "Interactive");
+  const Vec3 buttonAt = OnTable(0.5f, 0.15f, kReachLift - 0.05f);
+  Node& button = Child(world, "JustButton", buttonAt + Vec3(0, 0.04f, 0), "Interactive");
   AddBoxMesh(button, {0.1f, 0.04f, 0.1f}, Color(0.9f, 0.2f, 0.2f));
   AddBoxCollider(button, {0.1f, 0.05f, 0.1f}, true);
   AddController(
@@ -232,13 +257,15 @@ void BuildShopAndButtons(cr::game::GameLogic& logic, Node& game, Node& world,
       Child(button, "JustButton 1 (1)", button.transform().position() + Vec3(0, 0.03f, 0));
   AddBoxCollider(slamPad, {0.12f, 0.03f, 0.12f}, true);
   slamPad.AddComponent<cr::game::ButtonPush>().anim = &button;
-  Node& base = Child(world, "JustButtonBase", OnTable(0.55f, 0.2f));
+  Node& base = Child(world, "JustButtonBase", buttonAt);
+  Stand(world, buttonAt, 0.05f, Color(0.2f, 0.2f, 0.2f));
   AddBoxMesh(base, {0.14f, 0.03f, 0.14f}, Color(0.2f, 0.2f, 0.2f), {0, 0.015f, 0});
 
   // The castle's gold display, where collected coins fly.
-  Node& gold = Child(game, "GoldTextObjMoney", {-0.45f, 1.2f, 0.45f});
+  Node& gold = Child(game, "GoldTextObjMoney", {-0.75f, 1.35f, 0.45f});
   AddSphereMesh(gold, 0.05f, Color(1, 0.85f, 0.1f));
-  logic.goldText = &Text(gold, "GoldText", {-0.38f, 1.2f, 0.45f}, "0", 0.05f, Color(1, 0.9f, 0.3f));
+  logic.goldText =
+      &Text(gold, "GoldText", {-0.68f, 1.35f, 0.45f}, "0", 0.05f, Color(1, 0.9f, 0.3f));
 
   // Captions over the road, facing the player.
   logic.Wave = &Text(game, "WaveText", {-0.5f, 1.75f, 2.5f}, "Wave: ", 0.12f);

@@ -6,6 +6,7 @@
 #include "game/bridge_drop.h"
 #include "game/bridge_shake.h"
 #include "game/crab.h"
+#include "game/hand_touch_relay.h"
 #include "game/rock.h"
 #include "game/scenery.h"
 #include "game/tree.h"
@@ -283,6 +284,32 @@ Vec3 Beside(Vec3 a, Vec3 b) {
   return {-d.z, 0, d.x};
 }
 
+// The traps' levers: a row of posts on a bar between the player and the castle, each a
+// touch volume whose touch by a hand counts as the touch of its trap down the road.
+void BuildTrapLevers(Node& world, float table) {
+  struct Lever {
+    const char* trap;  // path of the trap's touched node under the world
+    Color color;
+  };
+  const Lever levers[] = {{"BridgeDropp", kWood},
+                          {"Tree/TreeCapsEv", kLeaves},
+                          {"Bridge", Color(0.7f, 0.55f, 0.35f)},
+                          {"Kraby1", Color(0.9f, 0.3f, 0.2f)},
+                          {"rock", kStone}};
+  const Vec3 bar{0, table + kLeverLift, kLeverDepth};
+  Node& frame = Child(world, "TrapLevers", bar);
+  AddBoxMesh(frame, {kLeverSpacing * 5, 0.02f, 0.04f}, kWood, {0, -0.04f, 0});
+  for (int i = 0; i < 5; ++i) {
+    Node* trap = world.FindChild(levers[i].trap);
+    if (trap == nullptr) continue;
+    Node& lever = Child(frame, trap->name() + "Lever",
+                        bar + Vec3((static_cast<float>(i) - 2) * kLeverSpacing, 0, 0));
+    AddBoxMesh(lever, {0.05f, 0.08f, 0.05f}, levers[i].color);
+    AddBoxCollider(lever, {0.05f, 0.08f, 0.05f}, true);
+    lever.AddComponent<cr::game::HandTouchRelay>().target = trap;
+  }
+}
+
 }  // namespace
 
 void BuildTraps(Node& world, std::span<const Vec3> road, float table) {
@@ -296,6 +323,7 @@ void BuildTraps(Node& world, std::span<const Vec3> road, float table) {
   BuildRoadMarker(world, road[0], road[1]);
   BuildWindmill(world, {2.6f, table, 6.5f});
   BuildPortalSwirl(world, road[0]);
+  BuildTrapLevers(world, table);
 }
 
 }  // namespace scenes

@@ -22,5 +22,9 @@ inline constexpr float kBridgeDropCooldown = 15;  // seconds after the drop brid
 inline constexpr float kWaterSpeed = 0.15f;       // texture widths per second
 inline constexpr float kWindmillSpeed = 60;       // degrees per second
 inline constexpr float kRoadShowTime = 10;        // seconds the road marker blinks at the start
+// The traps' levers in front of the player: height over the ground, depth, spacing (metres).
+inline constexpr float kLeverLift = 0.4f;
+inline constexpr float kLeverDepth = 0.22f;
+inline constexpr float kLeverSpacing = 0.13f;
 
 }  // namespace scenes

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "game/bridge_drop.h"
+#include "game/bridge_shake.h"
 #include "game/crab.h"
 #include "game/hand_position_raycast.h"
 #include "game/hand_speed.h"
+#include "game/hand_touch_relay.h"
 #include "game/hand_touch_trigger.h"
 #include "game/hand_trigger_hit.h"
+#include "game/rock.h"
 #include "game/tower_marks.h"
 #include "game/tower_up.h"
+#include "game/tree.h"
 #include "shell/game_version.h"
 #include "tower_fixture.h"
 
@@ -80,6 +85,57 @@ TEST_F(HandsPlay, SwingThresholdsByDistancePerFrame) {
     Destroy(zombie);
     Frame();
   }
+}
+
+// A lever relays the hand's touch to its trap as the trap's own, solid for the tree: a
+// strike through it provokes the trap, a slow touch only what a slow touch of the trap would.
+TEST_F(HandsPlay, ALeverPassesTheHandsTouchToItsTrap) {
+  struct Case {
+    const char* trap;
+    float moved;
+    bool fires;
+  };
+  const Case cases[] = {{"Kraby1", 0.05f, true},      {"Kraby1", 0.02f, false},
+                        {"rock", 0.05f, true},        {"rock", 0.02f, false},
+                        {"Bridge", 0.05f, true},      {"Bridge", 0.02f, false},
+                        {"BridgeDropp", 0.05f, true}, {"BridgeDropp", 0.02f, false},
+                        {"TreeCapsEv", 0.02f, true},  {"TreeCapsEv", 0.005f, false}};
+  for (const Case& c : cases) {
+    Node& trap = Trap(c.trap);
+    const std::string name = c.trap;
+    auto fired = [&]() -> bool {
+      if (name == "Kraby1") return trap.GetComponent<Kraby>()->Hitted;
+      if (name == "rock") return trap.GetComponent<rock>()->Hitted;
+      if (name == "Bridge") return trap.GetComponent<BridgeE>()->Hitted;
+      if (name == "BridgeDropp") return trap.GetComponent<BridgeDrop>()->Drop;
+      return trap.GetComponent<DerevoActivate>()->TriggerCheck;
+    };
+    if (name == "Kraby1") trap.AddComponent<Kraby>();
+    if (name == "rock") trap.AddComponent<rock>();
+    if (name == "Bridge") trap.AddComponent<BridgeE>();
+    if (name == "BridgeDropp") trap.AddComponent<BridgeDrop>();
+    if (name == "TreeCapsEv") trap.AddComponent<DerevoActivate>();
+    Node& lever = engine_.CreateNode(name + "Lever");
+    lever.AddComponent<ColliderBox>().isTrigger = true;
+    lever.AddComponent<HandTouchRelay>().target = &trap;
+    Touch(lever, {0, 0, c.moved});
+    EXPECT_EQ(fired(), c.fires) << c.trap << " " << c.moved;
+    Destroy(lever);
+    Destroy(trap);
+    Frame();
+  }
+}
+
+// The slam hand's strike through a lever provokes its trap too.
+TEST_F(HandsPlay, ASlamThroughALeverProvokesItsTrap) {
+  Node& crabNode = Trap("Kraby1");
+  auto& crab = crabNode.AddComponent<Kraby>();
+  Node& lever = engine_.CreateNode("Kraby1Lever");
+  lever.AddComponent<ColliderBox>().isTrigger = true;
+  lever.AddComponent<HandTouchRelay>().target = &crabNode;
+  leftProbe_->speedOfHand = 0.6f;
+  slam_->OnTriggerEnter(*lever.GetComponent<ColliderBase>());
+  EXPECT_TRUE(crab.Hitted);
 }
 
 TEST_F(HandsPlay, ATouchHurtsAZombieAStandingMonsterButNotACrawlingOne) {

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "calibration/calibration_info.h"
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
+#include "game/bridge_drop.h"
 #include "game/castle.h"
 #include "game/coin.h"
 #include "game/game_logic.h"
@@ -34,6 +37,7 @@
 #include "game/rules.h"
 #include "game/tower_enabled.h"
 #include "game/tower_up.h"
+#include "game/tree.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
@@ -60,9 +64,8 @@ using namespace cr;
 using velkora::JointType;
 
 constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
-// Within reach of the right hand after a step to the right and forward (the layout as it
-// stands puts the button 0.70 m from the right shoulder at the play spot; the arm reaches
-// 0.63 m).
+// The right hand to the button after a step to the right and forward (it is within reach
+// from the play spot too; the step shows that a reach survives the body's move).
 constexpr const char* kReachScript =
     "step 0.5 0.2 0.15; reach 1 right JustButton; hold 1; grip right; hold";
 constexpr float kOnTarget = 0.02f;  // metres
@@ -267,6 +270,134 @@ TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFram
   EXPECT_LT(worstLag, 1e-5f);
 }
 
+// Records the names and tags of what the hand's trigger volume enters.
+class TouchRecorder : public Behaviour {
+ public:
+  void OnTriggerEnter(ColliderBase& other) override {
+    entered.push_back(other.node().name());
+    tags.push_back(other.node().tag());
+  }
+  std::vector<std::string> entered, tags;
+};
+
+// The person walks to every target a hand must touch: from the play spot, or after a step
+// of at most a metre; the hand's trigger volume enters the target's own (for a pedestal,
+// the tower standing on it).
+TEST_F(LevelBody, EveryTargetLiesWithinReachFromThePlaySpotOrAShortStep) {
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  const std::array<TouchRecorder*, 2> seen{&leftHand->AddComponent<TouchRecorder>(),
+                                           &rightHand->AddComponent<TouchRecorder>()};
+  struct Target {
+    const char* name;
+    const char* side;
+    float x, z;  // where the body stands, from the play spot (metres)
+  };
+  // The menu's start button first: the game it starts puts the towers on the pedestals.
+  const Target targets[] = {{"EndlessGameButton", "left", 0, 0},
+                            {"BridgeDroppLever", "left", 0, 0},
+                            {"TreeCapsEvLever", "left", 0, 0},
+                            {"BridgeLever", "right", 0, 0},
+                            {"Kraby1Lever", "right", 0, 0},
+                            {"rockLever", "right", 0, 0},
+                            {"GroundLeft", "left", 0, 0},
+                            {"GroundRight", "right", 0, 0},
+                            {"GroundFarLeft", "left", 0, 0.3f},
+                            {"GroundFarRight", "right", 0, 0.3f},
+                            {"stackTowers", "right", 0, 0},
+                            {"JustButton 1 (1)", "right", 0, 0},
+                            {"JustButton", "right", 0, 0},
+                            {"TowerSpawnPoint", "left", 0, 0},
+                            {"TowerSpawnPointTriple", "left", 0, 0},
+                            {"TowerSpawnPointBIg", "left", 0, 0}};
+  float atX = 0, atZ = 0;
+  for (const Target& target : targets) {
+    ASSERT_LE(std::hypot(target.x, target.z), 1.0f) << target.name;
+    const bool left = std::string(target.side) == "left";
+    TouchRecorder& recorder = *seen[left ? 0 : 1];
+    recorder.entered.clear();
+    recorder.tags.clear();
+    const float dx = target.x - atX, dz = target.z - atZ;
+    atX = target.x;
+    atZ = target.z;
+    const std::string step =
+        dx != 0 || dz != 0 ? fmt::format("step 0.5 {} {}; ", dx, dz) : std::string();
+    // A name with spaces is not a script word: its point in scene coordinates instead.
+    const std::string name = target.name;
+    const Vec3 p = At(target.name);
+    const std::string to =
+        name.find(' ') == std::string::npos ? name : fmt::format("{} {} {}", p.x, p.y, p.z);
+    Script(fmt::format("{}reach 0.8 {} {}; hold", step, target.side, to));
+    const bool pedestal = std::string(target.name).rfind("TowerSpawnPoint", 0) == 0;
+    bool fired = false;
+    for (double t = 0; t < 2.5 && !fired; t += kFrame) {
+      Frame();
+      for (size_t i = 0; i < recorder.entered.size(); ++i) {
+        fired |= pedestal ? recorder.tags[i] == "Tower" : recorder.entered[i] == target.name;
+      }
+    }
+    const Vec3 hand = (left ? leftHand : rightHand)->transform().position();
+    EXPECT_TRUE(fired) << target.name << ": the " << target.side << " hand at " << hand.x << ", "
+                       << hand.y << ", " << hand.z;
+    if (name == "EndlessGameButton") {  // held until the game starts
+      const auto started = [] {
+        const game::GameLogic* game = game::GameLogic::instance.Get();
+        return game && game->isActiveAndEnabled();
+      };
+      for (double t = 0; t < 5 && !started(); t += kFrame) Frame();
+      ASSERT_TRUE(started()) << "the game did not start";
+    }
+  }
+}
+
+// The traps by hand, through the whole chain: with the game and its first wave started by
+// hand, the touch hand strikes down through the drop bridge's lever and the tree's once both
+// have cooled down from the start; the bridge drops and the tree wakes, each once.
+TEST_F(LevelBody, ThePersonDropsTheBridgeAndWakesTheTreeByTheirLevers) {
+  LogCapture log;
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  Script("reach 1 left EndlessGameButton; hold");
+  for (double t = 0;
+       t < 5 && !(game::GameLogic::instance && game::GameLogic::instance->isActiveAndEnabled());
+       t += kFrame)
+    Frame();
+  game::GameLogic* game = game::GameLogic::instance.Get();
+  ASSERT_TRUE(game && game->isActiveAndEnabled());
+  Script("reach 0.6 left -0.25 1.0 0.1; reach 1 right JustButton; hold");
+  Run(2.5);
+  ASSERT_EQ(game->level, 1.0f);
+  Script("reach 0.6 right 0.25 1.0 0.1; hold");
+
+  Node* bridgeNode = engine->Find("BridgeDropp");
+  Node* treeNode = engine->Find("TreeCapsEv");
+  ASSERT_TRUE(bridgeNode && treeNode);
+  auto* bridge = bridgeNode->GetComponent<game::BridgeDrop>();
+  auto* tree = treeNode->GetComponent<game::DerevoActivate>();
+  ASSERT_TRUE(bridge && tree);
+  // Both cool down from the level's start; the tree longer.
+  for (double t = 0; t < 40 && (bridge->cooldown > 0 || tree->TimerCooldown > 0); t += kFrame)
+    Frame();
+  ASSERT_LE(tree->TimerCooldown, 0.0f);
+  EXPECT_EQ(bridge->tally().firings(), 0);
+  EXPECT_EQ(tree->tally().firings(), 0);
+
+  // A strike: the hand from above the lever down through it in a tenth of a second.
+  const auto strike = [&](const char* lever) {
+    const Vec3 at = At(lever);
+    Script(fmt::format("reach 0.6 right {} {} {}; hold 0.3; flick 0.1 right 0 -0.25 0; hold", at.x,
+                       at.y + 0.2f, at.z));
+    Run(1.5);
+    Script(fmt::format("reach 0.5 right {} {} {}; hold", at.x, at.y + 0.2f, at.z));
+    Run(0.6);
+  };
+  strike("BridgeDroppLever");
+  EXPECT_EQ(bridge->tally().firings(), 1) << "the bridge did not drop";
+  strike("TreeCapsEvLever");
+  EXPECT_EQ(tree->tally().firings(), 1) << "the tree did not wake";
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
 // The desktop player's mouse and keys, here without a window: the pointer over the wave
 // button, a step right and one forward, and the left button, drive the simulated person;
 // the right hand node comes to the button and closes, through the same chain.
@@ -286,17 +417,21 @@ TEST_F(LevelBody, TheMouseAndKeysDriveTheHandOntoTheWaveButtonAndCloseIt) {
   input->Pointer(Vec2(onScreen), NextFrame() + 5);
   Run(1.0);
   EXPECT_TRUE(play->engaged());
-  // Out of reach from the play spot: the hand stops at the arm's length, short of it.
+  // Within reach from the play spot: the pointer's ray meets the button's volume on its
+  // near face, and the hand's trigger is in the button's.
   const Vec3 shoulder = avatar->JointNode(JointType::RightShoulder)->transform().position();
-  const Vec3 short_of_it = rightHand->transform().position();
-  EXPECT_NEAR(Distance(short_of_it, shoulder), 0.63f, 0.02f);
-  EXPECT_GT(Distance(short_of_it, button), 0.04f);
+  EXPECT_LT(Distance(rightHand->transform().position(), shoulder), 0.63f + 0.02f);
+  EXPECT_TRUE(Touches(*rightHand, "JustButton"))
+      << "hand " << Distance(rightHand->transform().position(), button) << " m from the button";
 
+  // A step right and one forward: the body moves, and the hand stays on the button.
+  const Vec3 waistBefore = avatar->JointNode(JointType::Waist)->transform().position();
   input->KeyPress(Key::D, NextFrame());
   input->KeyPress(Key::W, NextFrame() + 10);
   Run(1.5);
-  // The pointer's ray meets the button's volume on its near face: the hand's trigger is in
-  // the button's.
+  const Vec3 waistAfter = avatar->JointNode(JointType::Waist)->transform().position();
+  EXPECT_GT(waistAfter.x, waistBefore.x + 0.05f);
+  EXPECT_GT(waistAfter.z, waistBefore.z + 0.05f);
   EXPECT_TRUE(Touches(*rightHand, "JustButton"))
       << "hand " << Distance(rightHand->transform().position(), button) << " m from the button";
 
