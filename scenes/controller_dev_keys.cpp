@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/render/ui.h"
 #include "tracking/runtime/velkora.h"
 
 namespace scenes {
@@ -43,6 +44,9 @@ void ControllerDevKeys::Update() {
     Set("Simulator.Controller.Stick", fmt::format("{},{}", stick.x, stick.y));
   }
   if (GetKeyDown(Key::C)) Set("Simulator.Controller.Calibrate", "");
+  if (GetKeyDown(Key::F1)) {
+    if (cr::UIText* text = help.Get()) text->node().SetActive(!text->node().activeSelf());
+  }
   if (GetKeyDown(Key::X)) {
     sensorDisconnected = !sensorDisconnected;
     cr::Log("Sensor {}", sensorDisconnected ? "disconnected" : "reconnected");

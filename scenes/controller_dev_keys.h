@@ -5,11 +5,16 @@
 //   I J K L   the stick up, left, down, right (back to the centre when released)
 //   C         runs the controller's calibration
 //   X         the sensor disconnects; X again reconnects it
+//   F1        shows or hides these keys on screen (the help overlay, when one is given)
 // A tracking engine that does not know these settings refuses them; that is logged once.
 
 #include <string>
 
 #include "platform/engine/engine.h"
+
+namespace cr {
+class UIText;
+}  // namespace cr
 
 namespace scenes {
 
@@ -21,6 +26,16 @@ class ControllerDevKeys : public cr::Behaviour {
       "Controller keys: 1 Menu, 2 Home, 3 A, 4 B, IJKL stick, C calibrate controller, "
       "X sensor disconnect/reconnect";
 
+  // The keys as the help overlay shows them.
+  static constexpr const char* kHelpText =
+      "Controller keys\n"
+      "1 2 3 4: Menu, Home, A, B\n"
+      "I J K L: stick up, left, down, right\n"
+      "C: calibrate the controller\n"
+      "X: sensor disconnect / reconnect\n"
+      "F1: show or hide these keys";
+
+  cr::Ref<cr::UIText> help;  // the overlay with kHelpText, shown with F1
   bool sensorDisconnected = false;
 
   void Start() override;

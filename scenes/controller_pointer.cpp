@@ -6,6 +6,7 @@
 #include "platform/render/color.h"
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
+#include "platform/render/ui.h"
 #include "pointer/pointer_passing.h"
 #include "pointer/pointer_visuals.h"
 #include "scenes/controller_dev_keys.h"
@@ -39,6 +40,25 @@ Node& Highlight(Node& parent, const char* name, Vec3 at) {
        Flat("ButtonLit", ControllerPointer::kLitColour, Shading::Unlit));
   holder.transform().SetLocalScale(Vec3(0));
   return holder;
+}
+
+// The keys that stand for the controller, with their help overlay at the top right of the
+// screen (F1 shows it) and a line that says so.
+void AddControllerKeys(Scene& scene, Node& controller) {
+  Node& canvas = scene.CreateNode("ControllerKeysCanvas");
+  canvas.AddComponent<Canvas>().sortingOrder = 1;
+  Node& hintNode = canvas.CreateChild("ControllerKeysHint");
+  auto& hint = hintNode.AddComponent<UIText>();
+  hint.rect = {880, 10, 380, 30};
+  hint.fontSize = 22;
+  hint.text = "F1: controller keys";
+  Node& helpNode = canvas.CreateChild("ControllerKeysHelp");
+  auto& help = helpNode.AddComponent<UIText>();
+  help.rect = {880, 45, 380, 180};
+  help.fontSize = 22;
+  help.text = ControllerDevKeys::kHelpText;
+  helpNode.SetActive(false);
+  controller.AddComponent<ControllerDevKeys>().help = Ref<UIText>(&help);
 }
 
 }  // namespace
@@ -76,9 +96,7 @@ void BuildControllerPointer(Scene& scene) {
   passing.attachToSkelJoint = true;
 
   HostKind host = Application::platform();
-  if (host == HostKind::Desktop || host == HostKind::Editor) {
-    controller.AddComponent<ControllerDevKeys>();
-  }
+  if (host == HostKind::Desktop || host == HostKind::Editor) AddControllerKeys(scene, controller);
 }
 
 }  // namespace scenes

@@ -3,9 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "avatars/skeleton_avatar.h"
 #include "platform/engine/engine.h"
 #include "platform/render/material.h"
 #include "platform/render/renderers.h"
+#include "scenes/boundary_grids.h"
+#include "scenes/calibration_screen.h"
+#include "scenes/controller_pointer.h"
 #include "scenes/dev_driver.h"
 #include "scenes/dev_menu_driver.h"
 #include "scenes/level_eyes.h"
@@ -54,6 +58,12 @@ T& AddButton(Node& menu, const std::string& name, Vec3 offset, const std::string
   return b;
 }
 
+// The player's eyes (the level's main camera) and the player's figure, once both are built.
+cr::Node* Eyes(cr::Scene& scene) { return scene.engine().Find("Main Camera"); }
+cr::SkeletonAvatar* Figure(cr::Scene& scene) {
+  return scene.engine().FindObjectOfType<cr::SkeletonAvatar>();
+}
+
 }  // namespace
 
 void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
@@ -96,6 +106,11 @@ void BuildSensorLevel(cr::Scene& scene) {
   BuildLevel(scene);
   BuildLevelPlayer(scene);
   AddPlayerEyes(scene);
+  Node* eyes = Eyes(scene);
+  cr::SkeletonAvatar* figure = Figure(scene);
+  if (eyes) BuildCalibrationScreen(scene, *eyes);
+  if (eyes && figure) BuildBoundaryGrids(scene, *eyes, *figure);
+  BuildControllerPointer(scene);
   AddLevelMenu(scene, LevelMode::Sensor);
 }
 

@@ -78,6 +78,16 @@ TEST_F(Level, EveryLookedUpNodeExists) {
   for (const auto& exit : zombies->SpawnPoints) EXPECT_TRUE(exit);
 }
 
+// The sensor-mode level holds what the tracked scenes show: the sensor's pictures with their
+// connection monitor, the play area's grids and the controller; the no-sensor level none.
+TEST_F(Level, OnlyTheSensorModeLevelHasTheCalibrationScreenTheGridsAndThePointer) {
+  const char* parts[] = {"SensorPictures", "CalibrationScreen", "PlayArea", "PointerController"};
+  for (const char* name : parts) EXPECT_NE(engine_.Find(name), nullptr) << name;
+  engine_.LoadScene("level-cardboard");
+  engine_.RunFrame(0.02);
+  for (const char* name : parts) EXPECT_EQ(engine_.Find(name), nullptr) << name;
+}
+
 TEST_F(Level, TheShopTheButtonAndThePlaceableGroundAreWithinReach) {
   constexpr float kArm = 1.0f;
   for (const char* name : {"TowerSpawnPoint", "TowerSpawnPointTriple", "TowerSpawnPointBIg",

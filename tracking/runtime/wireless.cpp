@@ -1,6 +1,7 @@
 #include "tracking/runtime/wireless.h"
 
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "tracking/model/exceptions.h"
@@ -11,13 +12,37 @@ namespace {
 std::mutex gSkeletonFactoryMutex;
 WirelessVelkora::SkeletonTrackerFactory gSkeletonFactory;
 
+// One update's issues in stream mode: no user issues, and the sensor issue when the sensor
+// box's connection is lost.
+class StreamIssuesData : public issues::IssuesData {
+ public:
+  explicit StreamIssuesData(std::optional<issues::SensorIssue> sensorIssue)
+      : sensorIssue_(std::move(sensorIssue)) {}
+  std::shared_ptr<IssuesData> Clone() const override {
+    return std::make_shared<StreamIssuesData>(sensorIssue_);
+  }
+
+ protected:
+  std::optional<issues::SensorIssue> FindSensorIssue() const override { return sensorIssue_; }
+
+ private:
+  std::optional<issues::SensorIssue> sensorIssue_;
+};
+
 }  // namespace
 
 void WirelessVelkora::connectIssueCallback() {
-  auto tracker = IssueTracker::Create();
+  auto tracker = std::make_shared<WirelessIssueTracker>();
   tracker->OnUpdateEvent.Add(IssueHandler::Bind<&WirelessVelkora::SignalOnIssuesUpdate>(this));
   if (issueTracker_) issueTracker_->OnUpdateEvent.RemoveTarget(this);
   issueTracker_ = std::move(tracker);
+}
+
+void WirelessVelkora::ReportStreamIssues(bool sensorLost) {
+  if (!issueTracker_) return;
+  std::optional<issues::SensorIssue> issue;
+  if (sensorLost) issue.emplace(kSensorIssueName);
+  issueTracker_->Report(std::make_shared<StreamIssuesData>(std::move(issue)));
 }
 
 void WirelessVelkora::Init(const std::string&) { velkoraConfig.clear(); }
@@ -65,11 +90,19 @@ WirelessSkeletonTracker::~WirelessSkeletonTracker() { runtime_->onUpdate.RemoveT
 
 void WirelessSkeletonTracker::DeliverPending(uint64_t) {
   std::shared_ptr<SkeletonData> pending = skeletonBuffer.exchange(nullptr);
+  // The issue report first: a skeleton handler may drop the tracker.
+  ReportConnection(pending != nullptr);
   if (!pending) return;
   skeletonData = pending;
   // The handlers get this call's own reference: one may drop the tracker, and with it the
   // latest-item field, while later handlers still read the set.
   SignalOnSkeletonUpdate(pending);
+}
+
+void WirelessSkeletonTracker::ReportConnection(bool delivered) {
+  const bool lost = connection_.load() == Connection::Lost;
+  if (lost || delivered || lossReported_) runtime_->ReportStreamIssues(lost);
+  lossReported_ = lost;
 }
 
 WirelessDepthSensor::WirelessDepthSensor() {

@@ -7,7 +7,13 @@
 // WirelessSkeletonTracker subclass whose worker thread hands each decoded skeleton set to
 // StoreSkeletonBuffer(). Without a factory, SkeletonTracker::Create() in DEBUG mode gives
 // a plain WirelessSkeletonTracker, which delivers only what is stored into it.
+//
+// The stream's issue reports tell of the connection to the sensor box, as the engine's do
+// of its sensor: while the client's connection is lost, each update reports a sensor issue;
+// once data flows, each delivered skeleton set (and the first update after a loss) brings a
+// report without one. Nothing is reported before the client has tried to connect.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +49,12 @@ class WirelessVelkora : public VelkoraImpl {
   std::string GetConfigValue(const std::string& key) override;
   std::string GetInstancesJson() override { return ""; }
 
+  // Main thread, from a stream module's delivery step: one issue report of the stream, with
+  // the sensor issue kSensorIssueName when the sensor box's connection is lost. Reaches the
+  // issue event only while an issue source is connected.
+  void ReportStreamIssues(bool sensorLost);
+  static constexpr const char* kSensorIssueName = "SensorBoxConnectionLost";
+
   cr::Event<uint64_t> onUpdate;
 
   // The stream skeleton tracker's builder (the network client); null restores the plain one.
@@ -55,7 +67,7 @@ class WirelessVelkora : public VelkoraImpl {
   static void Ignore(uint64_t) {}
 
   std::map<std::string, std::string> velkoraConfig;
-  std::shared_ptr<IssueTracker> issueTracker_;
+  std::shared_ptr<class WirelessIssueTracker> issueTracker_;
 };
 
 // The stream skeleton tracker without a network: the hand-over slot, the delivery step on
@@ -79,6 +91,13 @@ class WirelessSkeletonTracker : public SkeletonTracker {
 
   const std::string& ServerIPAddress() const { return serverIPAddress; }
 
+  // The network client's view of the sensor box: not tried yet, data flowing, or the last
+  // connection attempt or session failed and no data came since.
+  enum class Connection { Starting, Streaming, Lost };
+  // Any thread.
+  void StoreConnection(Connection state) { connection_.store(state); }
+  Connection CurrentConnection() const { return connection_.load(); }
+
   // Any thread: hands over one complete skeleton set; the next Velkora::Update() delivers
   // the newest one stored (earlier undelivered sets are dropped).
   void StoreSkeletonBuffer(std::shared_ptr<SkeletonData> data) {
@@ -98,6 +117,13 @@ class WirelessSkeletonTracker : public SkeletonTracker {
   cr::AtomicShared<SkeletonData> skeletonBuffer;
   std::string serverIPAddress = kDefaultServerAddress;
   double processingTime = 0;
+
+ private:
+  // Main thread: the update's issue report, from the connection state.
+  void ReportConnection(bool delivered);
+
+  std::atomic<Connection> connection_{Connection::Starting};
+  bool lossReported_ = false;
 };
 
 class WirelessDepthSensor : public DepthSensor {
@@ -149,6 +175,11 @@ class WirelessGestureRecognizer : public GestureRecognizer {
 class WirelessIssueTracker : public IssueTracker {
  public:
   float GetProcessingTime() override { return 0; }
+  // Main thread: keeps the report as the latest issues and signals it.
+  void Report(const std::shared_ptr<issues::IssuesData>& data) {
+    issuesData = data;
+    SignalOnUpdate(data);
+  }
 
  protected:
   void subscribeImpl() override {}

@@ -4,8 +4,12 @@
 
 namespace velkora {
 
-StreamWorker::StreamWorker(StreamWorkerOptions options, StreamMessageHandler handler)
-    : options_(std::move(options)), handler_(std::move(handler)), update_([this] { Run(); }) {}
+StreamWorker::StreamWorker(StreamWorkerOptions options, StreamMessageHandler handler,
+                           StreamLostHandler lost)
+    : options_(std::move(options)),
+      handler_(std::move(handler)),
+      lost_(std::move(lost)),
+      update_([this] { Run(); }) {}
 
 StreamWorker::~StreamWorker() { Stop(); }
 
@@ -57,6 +61,7 @@ void StreamWorker::Run() {
       cr::Log("Can't connect to " + address);
     }
     if (!working_.load()) return;
+    if (lost_) lost_();
     try {
       interrupt_.SleepFor(options_.retryPause);
     } catch (const ThreadInterruptedError&) {

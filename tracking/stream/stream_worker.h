@@ -4,12 +4,15 @@
 //
 // The worker announces itself on the updater port, opens the data connection, and then runs
 // the request/response loop. Any failure closes the connection, waits 1000 ms and starts
-// over, as long as the worker is meant to run; the console lines are the only report.
-// Stop() ends the worker at once, whatever it is waiting for.
+// over, as long as the worker is meant to run. Besides the console lines, the lost handler
+// hears of every failed connection attempt or session to the data port, so that the owner
+// can tell the game that the sensor box stopped delivering. Stop() ends the worker at once,
+// whatever it is waiting for.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -26,10 +29,16 @@ struct StreamWorkerOptions {
   std::chrono::milliseconds requestPause{1};
 };
 
+// Called on the worker thread after a data connection failed or ended with an error (not
+// when the worker is stopped).
+using StreamLostHandler = std::function<void()>;
+
 class StreamWorker {
  public:
-  // Starts the worker thread. handler runs on that thread for every message.
-  StreamWorker(StreamWorkerOptions options, StreamMessageHandler handler);
+  // Starts the worker thread. handler runs on that thread for every message, lost (if set)
+  // after every failed attempt or session.
+  StreamWorker(StreamWorkerOptions options, StreamMessageHandler handler,
+               StreamLostHandler lost = {});
   ~StreamWorker();
   StreamWorker(const StreamWorker&) = delete;
   StreamWorker& operator=(const StreamWorker&) = delete;
@@ -47,6 +56,7 @@ class StreamWorker {
 
   const StreamWorkerOptions options_;
   const StreamMessageHandler handler_;
+  const StreamLostHandler lost_;
   std::atomic<bool> working_{true};
   WorkerInterrupt interrupt_;
   std::thread update_;  // last: starts once everything above exists

@@ -16,9 +16,11 @@
 #include "calibration/t_pose_calibration_ui.h"
 #include "platform/android/android.h"
 #include "platform/engine/engine.h"
+#include "platform/render/ui.h"
 #include "pointer/pointer_passing.h"
 #include "pointer/snr_input.h"
 #include "scenes/calibration_scene.h"
+#include "scenes/controller_dev_keys.h"
 #include "scenes/controller_pointer.h"
 #include "scenes/register.h"
 #include "services/rgb_calibration_visualizer.h"
@@ -96,6 +98,22 @@ TEST_F(ControllerKeys, AHeldKeyHoldsTheButtonAndLightsItOnThePointer) {
   EXPECT_FALSE(SnrInput::Get(SnrInput::Button::A));
   EXPECT_TRUE(SnrInput::GetUp(SnrInput::Button::A));
   EXPECT_EQ(lit->transform().localScale(), Vec3(0));
+}
+
+TEST_F(ControllerKeys, F1ShowsAndHidesTheControllerKeys) {
+  auto* keys = FindObjectOfType<ControllerDevKeys>();
+  ASSERT_NE(keys, nullptr);
+  UIText* text = keys->help.Get();
+  ASSERT_NE(text, nullptr);
+  Node* help = &text->node();
+  EXPECT_FALSE(help->activeSelf());
+  for (const char* line : {"1 2 3 4: Menu, Home, A, B", "I J K L", "C: calibrate", "X: sensor"})
+    EXPECT_NE(text->text.find(line), std::string::npos) << line;
+  Key(cr::Key::F1, true);
+  EXPECT_TRUE(help->activeSelf());
+  Key(cr::Key::F1, false);
+  Key(cr::Key::F1, true);
+  EXPECT_FALSE(help->activeSelf());
 }
 
 TEST_F(ControllerKeys, TheStickKeysTiltTheStick) {

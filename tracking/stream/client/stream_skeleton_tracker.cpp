@@ -21,7 +21,9 @@ StreamWorkerOptions StreamSkeletonTracker::WithAddress(StreamWorkerOptions optio
 StreamSkeletonTracker::StreamSkeletonTracker(std::shared_ptr<WirelessVelkora> runtime,
                                              StreamWorkerOptions options)
     : WirelessSkeletonTracker(std::move(runtime)),
-      worker_(WithAddress(std::move(options)), [this](StreamMessage& m) { OnMessage(m); }) {}
+      worker_(
+          WithAddress(std::move(options)), [this](StreamMessage& m) { OnMessage(m); },
+          [this] { StoreConnection(Connection::Lost); }) {}
 
 StreamSkeletonTracker::StreamSkeletonTracker(std::shared_ptr<WirelessVelkora> runtime)
     : StreamSkeletonTracker(std::move(runtime), DefaultOptions()) {}
@@ -31,6 +33,8 @@ StreamSkeletonTracker::~StreamSkeletonTracker() { worker_.Stop(); }
 void StreamSkeletonTracker::Release() { worker_.Stop(); }
 
 void StreamSkeletonTracker::OnMessage(StreamMessage& message) {
+  // Any message proves that the sensor box delivers.
+  StoreConnection(Connection::Streaming);
   // Other message types carry nothing for this tracker; they were read whole and are dropped.
   if (message.type != kSkeletonMessageType) return;
   std::shared_ptr<SkeletonData> data;

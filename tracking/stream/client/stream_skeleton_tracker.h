@@ -6,7 +6,8 @@
 // The server address is "Settings.IPAddress" from the runtime's configuration (or the
 // default), unless the sensor box setting (stream_settings.h) replaces it; the ports come
 // from the same setting. Release() or destruction stops the worker at once, whatever it is
-// waiting for.
+// waiting for. The connection state (WirelessSkeletonTracker::Connection) follows the
+// worker: lost after a failed attempt or session, streaming again with the next message.
 
 #include <memory>
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "tests/tracking/stream/fake_box.h"
@@ -130,6 +134,86 @@ TEST_F(StreamSkeletonTrackerTest, APayloadThatDoesNotDecodeEndsTheSessionAndTheC
   EXPECT_EQ(events.sets[0]->Timestamp(), 2u);  // from the second connection
   EXPECT_TRUE(log.Contains("Can't connect to 127.0.0.1"));
   tracker->OnSkeletonUpdateEvent.Remove<&Events::OnSkeleton>(&events);
+}
+
+// The issue reports the runtime's issue event carries, in order: true for a report with the
+// sensor issue.
+struct IssueReports {
+  std::vector<bool> sensorLost;
+  void OnIssues(const std::shared_ptr<issues::IssuesData>& data) {
+    sensorLost.push_back(data->GetIssue<issues::SensorIssue>().has_value());
+  }
+  bool Any(bool lost) const {
+    return std::find(sensorLost.begin(), sensorLost.end(), lost) != sensorLost.end();
+  }
+};
+
+TEST_F(StreamSkeletonTrackerTest, ALostConnectionIsReportedAsASensorIssueUntilDataFlowsAgain) {
+  // The first connection streams until the test has seen data reported, and ends; the
+  // second waits until the test has seen the loss reported, then streams.
+  std::atomic<bool> flowSeen{false};
+  std::atomic<bool> lossSeen{false};
+  FakeBox box([&](SocketWrapper& s, int index) {
+    if (index > 0 && !WaitFor([&] { return lossSeen.load(); })) return;
+    s.Send(int32_t{0});
+    std::vector<uint8_t> bytes(kSetUpBytes.size());
+    s.ReceiveAll(bytes);
+    while (s.ReceiveByteOrEnd()) {
+      if (index == 0 && flowSeen.load()) return;
+      SendMessage(s, 2, SkeletonPayload(static_cast<uint64_t>(index) + 1));
+    }
+  });
+  IssueReports reports;
+  Velkora::onIssueUpdateEvent += IssueHandler::Bind<&IssueReports::OnIssues>(&reports);
+  SetSensorBoxAddress("127.0.0.1");
+  auto tracker = std::make_shared<StreamSkeletonTracker>(Runtime(), OptionsFor(box));
+  using Connection = WirelessSkeletonTracker::Connection;
+
+  // Data flows: reports without the sensor issue.
+  ASSERT_TRUE(WaitFor([&] {
+    Velkora::Update();
+    return reports.Any(false);
+  }));
+  EXPECT_FALSE(reports.Any(true));
+  flowSeen.store(true);
+
+  // The box closes the connection: every update reports the sensor issue until data comes.
+  ASSERT_TRUE(WaitFor([&] {
+    Velkora::Update();
+    return reports.Any(true);
+  }));
+  EXPECT_EQ(tracker->CurrentConnection(), Connection::Lost);
+  reports.sensorLost.clear();
+  Velkora::Update();
+  Velkora::Update();
+  EXPECT_EQ(reports.sensorLost, (std::vector<bool>{true, true}));
+
+  lossSeen.store(true);
+  reports.sensorLost.clear();
+  ASSERT_TRUE(WaitFor([&] {
+    Velkora::Update();
+    return !reports.sensorLost.empty() && !reports.sensorLost.back();
+  }));
+  EXPECT_EQ(tracker->CurrentConnection(), Connection::Streaming);
+  ASSERT_TRUE(tracker->GetSkeletonData());
+  EXPECT_EQ(tracker->GetSkeletonData()->Timestamp(), 2u);
+  tracker->Release();
+  Velkora::onIssueUpdateEvent -= IssueHandler::Bind<&IssueReports::OnIssues>(&reports);
+}
+
+TEST_F(StreamSkeletonTrackerTest, NothingIsReportedBeforeTheFirstConnectionAttemptEnds) {
+  // The tracker without a network: its connection is set by hand.
+  IssueReports reports;
+  Velkora::onIssueUpdateEvent += IssueHandler::Bind<&IssueReports::OnIssues>(&reports);
+  auto tracker = std::make_shared<WirelessSkeletonTracker>(Runtime());
+  for (int i = 0; i < 3; ++i) Velkora::Update();
+  EXPECT_TRUE(reports.sensorLost.empty());
+  EXPECT_EQ(tracker->CurrentConnection(), WirelessSkeletonTracker::Connection::Starting);
+  // A failed attempt is the first report.
+  tracker->StoreConnection(WirelessSkeletonTracker::Connection::Lost);
+  Velkora::Update();
+  EXPECT_EQ(reports.sensorLost, (std::vector<bool>{true}));
+  Velkora::onIssueUpdateEvent -= IssueHandler::Bind<&IssueReports::OnIssues>(&reports);
 }
 
 TEST_F(StreamSkeletonTrackerTest, ReleaseStopsTheWorkerAtOnceDuringItsPause) {
