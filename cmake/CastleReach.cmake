@@ -152,3 +152,19 @@ function(cr_bench name)
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   cr_warnings(bench_${name})
 endfunction()
+
+# Runs a generator tool of tools/ at build time: `tool --out DIR` writes one file per name
+# (NAME.EXT) into DIR, and the install copies them into the assets folder SUBDIR.
+function(cr_generated_assets target)
+  cmake_parse_arguments(A "" "TOOL;DIR;EXT;SUBDIR;COMMENT" "NAMES" ${ARGN})
+  set(outputs "")
+  foreach(name IN LISTS A_NAMES)
+    list(APPEND outputs ${A_DIR}/${name}.${A_EXT})
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${A_TOOL} --out ${A_DIR}
+    DEPENDS ${A_TOOL}
+    COMMENT "${A_COMMENT}")
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+  install(FILES ${outputs} DESTINATION share/castle-reach/assets/${A_SUBDIR})
+endfunction()

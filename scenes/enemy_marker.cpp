@@ -24,13 +24,18 @@ class FirstEnemyTarget : public Behaviour {
   void LateUpdate() override {
     OffScreenTarget* m = marker.Get();
     if (m == nullptr) return;
-    m->Target = nullptr;
-    for (Node* enemy : engine().FindNodesWithTag("Enemy")) {
-      if (!enemy->IsDestroying()) {
-        m->Target = enemy;
-        break;
-      }
+    // The first enemy stays the first while it lives: only a lost one needs a new scan,
+    // which stops at the first enemy it meets.
+    const Node* kept = m->Target.Get();
+    if (kept && kept->activeInHierarchy() && !kept->IsDestroying() && kept->CompareTag("Enemy")) {
+      return;
     }
+    m->Target = nullptr;
+    engine().ForEachNode([m](Node& node) {
+      if (!node.CompareTag("Enemy") || node.IsDestroying()) return true;
+      m->Target = &node;
+      return false;
+    });
   }
 };
 

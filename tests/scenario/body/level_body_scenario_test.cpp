@@ -185,6 +185,19 @@ class LevelBody : public ::testing::Test {
     return hi;
   }
   int64_t NextFrame() const { return engine->clock().frameCount + 1; }
+  // From the walk-in: the person calibrates and holds the left hand on the endless game's
+  // button until the game starts (at most 5 s). The running game, or null.
+  game::GameLogic* StartTheGameByHand() {
+    if (!RunUntilCalibrated(10.0)) return nullptr;
+    Run(0.5);
+    Script("reach 1 left EndlessGameButton; hold");
+    for (double t = 0; t < 5; t += kFrame) {
+      Frame();
+      game::GameLogic* game = game::GameLogic::instance.Get();
+      if (game && game->isActiveAndEnabled()) return game;
+    }
+    return nullptr;
+  }
 
   std::filesystem::path configDir;
   std::shared_ptr<ScriptedInput> input = std::make_shared<ScriptedInput>();
@@ -355,15 +368,8 @@ TEST_F(LevelBody, EveryTargetLiesWithinReachFromThePlaySpotOrAShortStep) {
 // have cooled down from the start; the bridge drops and the tree wakes, each once.
 TEST_F(LevelBody, ThePersonDropsTheBridgeAndWakesTheTreeByTheirLevers) {
   LogCapture log;
-  ASSERT_TRUE(RunUntilCalibrated(10.0));
-  Run(0.5);
-  Script("reach 1 left EndlessGameButton; hold");
-  for (double t = 0;
-       t < 5 && !(game::GameLogic::instance && game::GameLogic::instance->isActiveAndEnabled());
-       t += kFrame)
-    Frame();
-  game::GameLogic* game = game::GameLogic::instance.Get();
-  ASSERT_TRUE(game && game->isActiveAndEnabled());
+  game::GameLogic* game = StartTheGameByHand();
+  ASSERT_NE(game, nullptr) << "the endless game's button was not pressed by the hand";
   Script("reach 0.6 left -0.25 1.0 0.1; reach 1 right JustButton; hold");
   Run(2.5);
   ASSERT_EQ(game->level, 1.0f);
@@ -569,8 +575,6 @@ TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
   EXPECT_LT(worstLag, 1e-5f);
 }
 
-// A reload of the level (the game's Escape) brings a new figure and new hands, which follow
-// the new figure from its first frame and reach as before; nothing throws on the way.
 // The game by hand, through the whole chain: the person calibrates, holds the left hand on
 // the endless game's button until the game starts, steps to the wave button and touches it
 // with the right hand (the wave starts), then steps to the shop and touches a tower with
@@ -578,15 +582,7 @@ TEST_F(LevelBody, AHandOutOfTheSensorsViewIsDownUntilItIsSeenAgain) {
 // gold adds up.
 TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
   LogCapture log;
-  ASSERT_TRUE(RunUntilCalibrated(10.0));
-  Run(0.5);
-  Script("reach 1 left EndlessGameButton; hold");
-  game::GameLogic* game = nullptr;
-  for (double t = 0; t < 5 && game == nullptr; t += kFrame) {
-    Frame();
-    game = game::GameLogic::instance.Get();
-    if (game && !game->isActiveAndEnabled()) game = nullptr;
-  }
+  game::GameLogic* game = StartTheGameByHand();
   ASSERT_NE(game, nullptr) << "the endless game's button was not pressed by the hand";
   const float goldAtStart = game->Gold;
 
@@ -669,15 +665,8 @@ TEST_F(LevelBody, ThePersonStartsTheGameAndTheWaveAndBuysATowerByHand) {
 // wave; the gold grows by exactly the coins credited.
 TEST_F(LevelBody, ThePersonStrikesMonstersAtTheCastleAndTakesTheirCoins) {
   LogCapture log;
-  ASSERT_TRUE(RunUntilCalibrated(10.0));
-  Run(0.5);
-  Script("reach 1 left EndlessGameButton; hold");
-  for (double t = 0;
-       t < 5 && !(game::GameLogic::instance && game::GameLogic::instance->isActiveAndEnabled());
-       t += kFrame)
-    Frame();
-  game::GameLogic* game = game::GameLogic::instance.Get();
-  ASSERT_TRUE(game && game->isActiveAndEnabled());
+  game::GameLogic* game = StartTheGameByHand();
+  ASSERT_NE(game, nullptr) << "the endless game's button was not pressed by the hand";
   Script("reach 0.5 left -0.25 1.0 0.1; step 0.5 0.2 0.15; reach 1 right JustButton; hold");
   Run(2.5);
   ASSERT_EQ(game->level, 1.0f);
@@ -776,6 +765,8 @@ TEST_F(LevelBody, TheMouseStartsTheGameAndTheWaveByHand) {
                            << " m from the wave button";
 }
 
+// A reload of the level (the game's Escape) brings a new figure and new hands, which follow
+// the new figure from its first frame and reach as before; nothing throws on the way.
 TEST_F(LevelBody, AfterAReloadTheNewHandsFollowTheNewFigure) {
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Run(0.5);
