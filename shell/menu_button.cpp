@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 #include "shell/game_version.h"
 
 namespace cr {
@@ -44,6 +45,19 @@ void ExitButton::ExitGame() {
 }
 
 void EndlessGameButton::StartGame() {
+  for (const Ref<Node>& node : enableOnStart) {
+    if (Node* n = node.Get()) n->SetActive(true);
+  }
+  if (Node* parent = node().parent()) parent->SetActive(false);
+}
+
+void TutorialButton::ButtonAction() {
+  if (auto* box = GetComponent<ColliderBox>()) box->SetEnabled(false);
+  StartTutorial();
+}
+
+void TutorialButton::StartTutorial() {
+  Log("Start Tutorial");
   for (const Ref<Node>& node : enableOnStart) {
     if (Node* n = node.Get()) n->SetActive(true);
   }

@@ -56,4 +56,16 @@ class EndlessGameButton : public MenuButton {
   void ButtonAction() override { StartGame(); }
 };
 
+// Starts the tutorial: switches on the tutorial's nodes, then hides the menu (the button's
+// parent node). Pressed by hand it first switches its own box collider off, so the hold
+// that started the tutorial does not start it again; the gaze calls StartTutorial itself.
+class TutorialButton : public MenuButton {
+  CR_TYPE_NAME(TutorialButton)
+ public:
+  std::vector<Ref<Node>> enableOnStart;
+
+  void StartTutorial();
+  void ButtonAction() override;
+};
+
 }  // namespace cr
