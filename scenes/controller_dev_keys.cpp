@@ -22,10 +22,10 @@ struct ButtonKey {
   const char* button;  // the button's bit
 };
 constexpr std::array<ButtonKey, 4> kButtons = {{
-    {Key::Alpha1, "1"},
-    {Key::Alpha2, "2"},
-    {Key::Alpha3, "4"},
-    {Key::Alpha4, "8"},
+    {Key::Alpha6, "1"},
+    {Key::Alpha7, "2"},
+    {Key::Alpha8, "4"},
+    {Key::Alpha9, "8"},
 }};
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Desktop keys that stand for the hand-held controller and the sensor, played through the
 // simulated tracking engine so that the whole controller bridge runs:
-//   1 2 3 4   Menu, Home, A, B (held while the key is held)
+//   6 7 8 9   Menu, Home, A, B (held while the key is held; 1 to 5 are the traps' keys)
 //   I J K L   the stick up, left, down, right (back to the centre when released)
 //   C         runs the controller's calibration
 //   X         the sensor disconnects; X again reconnects it
@@ -23,13 +23,13 @@ class ControllerDevKeys : public cr::Behaviour {
 
  public:
   static constexpr const char* kHelp =
-      "Controller keys: 1 Menu, 2 Home, 3 A, 4 B, IJKL stick, C calibrate controller, "
+      "Controller keys: 6 Menu, 7 Home, 8 A, 9 B, IJKL stick, C calibrate controller, "
       "X sensor disconnect/reconnect";
 
   // The keys as the help overlay shows them.
   static constexpr const char* kHelpText =
       "Controller keys\n"
-      "1 2 3 4: Menu, Home, A, B\n"
+      "6 7 8 9: Menu, Home, A, B\n"
       "I J K L: stick up, left, down, right\n"
       "C: calibrate the controller\n"
       "X: sensor disconnect / reconnect\n"

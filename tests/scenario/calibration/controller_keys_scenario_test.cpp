@@ -86,18 +86,28 @@ TEST_F(ControllerKeys, AHeldKeyHoldsTheButtonAndLightsItOnThePointer) {
   ASSERT_NE(lit, nullptr);
   EXPECT_EQ(lit->transform().localScale(), Vec3(0));
 
-  Key(cr::Key::Alpha3, true);
+  Key(cr::Key::Alpha8, true);
   Run(2);  // queued in this update, delivered inside the next one
   EXPECT_TRUE(SnrInput::Get(SnrInput::Button::A));
   EXPECT_TRUE(SnrInput::GetDown(SnrInput::Button::A));
   EXPECT_EQ(lit->transform().localScale(), Vec3(1));
   EXPECT_FALSE(SnrInput::Get(SnrInput::Button::B));
 
-  Key(cr::Key::Alpha3, false);
+  Key(cr::Key::Alpha8, false);
   Run(2);
   EXPECT_FALSE(SnrInput::Get(SnrInput::Button::A));
   EXPECT_TRUE(SnrInput::GetUp(SnrInput::Button::A));
   EXPECT_EQ(lit->transform().localScale(), Vec3(0));
+
+  // 1 to 5 are the traps' keys in the level: none of them presses a controller button.
+  for (cr::Key key : {cr::Key::Alpha1, cr::Key::Alpha2, cr::Key::Alpha3, cr::Key::Alpha4}) {
+    Key(key, true);
+    Run(2);
+    for (auto button :
+         {SnrInput::Button::Menu, SnrInput::Button::Home, SnrInput::Button::A, SnrInput::Button::B})
+      EXPECT_FALSE(SnrInput::Get(button));
+    Key(key, false);
+  }
 }
 
 TEST_F(ControllerKeys, F1ShowsAndHidesTheControllerKeys) {
@@ -107,7 +117,7 @@ TEST_F(ControllerKeys, F1ShowsAndHidesTheControllerKeys) {
   ASSERT_NE(text, nullptr);
   Node* help = &text->node();
   EXPECT_FALSE(help->activeSelf());
-  for (const char* line : {"1 2 3 4: Menu, Home, A, B", "I J K L", "C: calibrate", "X: sensor"})
+  for (const char* line : {"6 7 8 9: Menu, Home, A, B", "I J K L", "C: calibrate", "X: sensor"})
     EXPECT_NE(text->text.find(line), std::string::npos) << line;
   Key(cr::Key::F1, true);
   EXPECT_TRUE(help->activeSelf());
