@@ -33,12 +33,12 @@ template <class T>
 class Receivers {
  public:
   static T* Main() { return mainReciever; }
-  static const std::vector<T*>& List() { return callbackRecievers; }
+  static const std::vector<T*>& List() { return callbackRecievers(); }
   static bool Dispatching() { return dispatching > 0; }
 
   static void Connect(T* t) {
     if (dispatching > 0) {
-      pending.emplace_back(t, true);
+      pending().emplace_back(t, true);
       return;
     }
     ConnectNow(t);
@@ -46,7 +46,7 @@ class Receivers {
 
   static void Disconnect(T* t) {
     if (dispatching > 0) {
-      pending.emplace_back(t, false);
+      pending().emplace_back(t, false);
       return;
     }
     DisconnectNow(t);
@@ -54,15 +54,16 @@ class Receivers {
 
   // For an instance that is going away: it leaves at once, whatever is being dispatched.
   static void Forget(T* t) {
-    std::erase_if(pending, [t](const auto& op) { return op.first == t; });
+    std::erase_if(pending(), [t](const auto& op) { return op.first == t; });
     if (dispatching == 0) {
-      if (std::find(callbackRecievers.begin(), callbackRecievers.end(), t) !=
-          callbackRecievers.end()) {
+      if (std::find(callbackRecievers().begin(), callbackRecievers().end(), t) !=
+          callbackRecievers().end()) {
         DisconnectNow(t);
       }
       return;
     }
-    std::replace(callbackRecievers.begin(), callbackRecievers.end(), t, static_cast<T*>(nullptr));
+    std::replace(callbackRecievers().begin(), callbackRecievers().end(), t,
+                 static_cast<T*>(nullptr));
     if (mainReciever == t) {
       mainReciever = nullptr;
       t->UnregisterCallbacks();  // a new main is chosen when the dispatch ends
@@ -92,31 +93,31 @@ class Receivers {
       t->RegisterCallbacks();
       mainReciever = t;
     }
-    callbackRecievers.push_back(t);
+    callbackRecievers().push_back(t);
   }
 
   static void DisconnectNow(T* t) {
     if (mainReciever != t) {
-      std::erase(callbackRecievers, t);
+      std::erase(callbackRecievers(), t);
       return;
     }
     mainReciever = nullptr;
     t->UnregisterCallbacks();
-    std::erase(callbackRecievers, t);
+    std::erase(callbackRecievers(), t);
     Promote();
   }
 
   static void Promote() {
-    if (callbackRecievers.empty() || mainReciever != nullptr) return;
-    T* first = callbackRecievers.front();
-    callbackRecievers.erase(callbackRecievers.begin());
+    if (callbackRecievers().empty() || mainReciever != nullptr) return;
+    T* first = callbackRecievers().front();
+    callbackRecievers().erase(callbackRecievers().begin());
     ConnectNow(first);
   }
 
   static void Flush() {
-    std::erase(callbackRecievers, static_cast<T*>(nullptr));
+    std::erase(callbackRecievers(), static_cast<T*>(nullptr));
     Promote();
-    auto ops = std::exchange(pending, {});
+    auto ops = std::exchange(pending(), {});
     for (auto& [t, connect] : ops) {
       if (connect) {
         ConnectNow(t);
@@ -126,10 +127,20 @@ class Receivers {
     }
   }
 
+  // The lists outlive every static: a module held by a static (or destroyed by exit() from
+  // a library's fatal-error handler while the game still runs) forgets itself in them
+  // during the program's teardown, in whatever order the statics go.
+  static std::vector<T*>& callbackRecievers() {
+    static auto* list = new std::vector<T*>();
+    return *list;
+  }
+  static std::vector<std::pair<T*, bool>>& pending() {
+    static auto* list = new std::vector<std::pair<T*, bool>>();
+    return *list;
+  }
+
   static inline T* mainReciever = nullptr;
-  static inline std::vector<T*> callbackRecievers;
   static inline int dispatching = 0;
-  static inline std::vector<std::pair<T*, bool>> pending;
 };
 
 }  // namespace velkora::native

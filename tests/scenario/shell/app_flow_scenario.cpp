@@ -120,6 +120,21 @@ TEST(AppFlow, StoredConsentGoesOnToTheSensorModeLevel) {
   EXPECT_EQ(run.engine->Find("GameLogic"), nullptr);  // waits for the endless game
 }
 
+// A library's fatal-error handler (a display that goes away calls exit()) ends the program
+// in the middle of a frame: the static teardown must not trip over the tracking modules the
+// level still holds.
+TEST(AppFlowDeathTest, AnExitInTheMiddleOfTheSensorModeLevelTearsDownCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        AppRun run(android::InitAnswer::Ok, true);
+        run.Chain(4);
+        if (run.SceneName() != "level" || VelkoraManager::HandTracker() == nullptr) std::exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(AppFlow, WithoutTheTrackingSoftwareTheNoSensorWayPassesItsOwnGate) {
   AppRun run(android::InitAnswer::ManagerNotInstalled, true);
   EXPECT_EQ(run.Chain(4), (Chain{"start", "privacy-cardboard", "level-cardboard"}));
