@@ -93,9 +93,11 @@ void HandTriggerHit::Slam(Node& enemy) {
   GameLogic* game = Game();
   if (game == nullptr || game->CoolDownForHitMobs > 0 || Speed() <= kSlamSpeed) return;
   if (boomTemplate) Instantiate(boomTemplate, enemy.transform().position(), Euler(kBoomEuler));
-  enemy.GetComponent<EnemyHP>()->HP -= kSlamDamage;
+  auto* hp = enemy.GetComponent<EnemyHP>();
+  hp->HP -= kSlamDamage;
   game->CoolDownForHitMobs = kCooldown;
-  Log("slam: {} hit for {}", enemy.name(), ShortestDecimal(kSlamDamage));
+  Log("slam: {} hit for {}, hp {}", enemy.name(), ShortestDecimal(kSlamDamage),
+      HitPointsLeft(hp->HP));
 }
 
 void HandTriggerHit::OnTriggerExit(ColliderBase& other) {
