@@ -91,6 +91,40 @@ TEST_F(LevelBody, TheCalibratedPlayerReachesTheWaveButtonAndGripsWithTheSameFram
   EXPECT_LT(worstLag, 1e-5f);
 }
 
+// The hand's road adds no frame: each skeleton the tracking engine produces in an update (its
+// event raised within that update's tracking update) stands on the hand node at the end of
+// that same update, while the hand sweeps so fast that the skeleton before lies centimetres
+// away: a hand one skeleton behind would miss by that much.
+TEST_F(LevelBody, ASkeletonProducedInAnUpdateIsOnTheHandNodeInThatUpdate) {
+  ASSERT_TRUE(RunUntilCalibrated(10.0));
+  Run(0.5);
+  std::vector<int64_t> producedIn;  // the update of each skeleton event
+  VelkoraManager::onSkeletonTrackerUpdate +=
+      Delegate<void(const std::shared_ptr<velkora::SkeletonData>&)>::FromCallable(
+          &producedIn, [&](const auto&) { producedIn.push_back(engine->clock().frameCount); });
+  Script("reach 0.5 right 0.3 1.3 0.4; hold 0.2; flick 1 right -0.5 0 0; hold");
+  std::optional<Vec3> previous;
+  int checked = 0, moving = 0;
+  for (double t = 0; t < 2.0; t += kFrame) {
+    const size_t before = producedIn.size();
+    engine->RunFrame(kFrame);
+    if (producedIn.size() == before) continue;
+    ASSERT_EQ(producedIn.size(), before + 1) << "more than one skeleton in one update";
+    EXPECT_EQ(producedIn.back(), engine->clock().frameCount);
+    const auto skeleton = CurrentUserTracker::CurrentSkeleton();
+    ASSERT_TRUE(skeleton);
+    const Vec3 placed = avatar->PlaceJoint(skeleton->GetJoint(JointType::RightHand));
+    EXPECT_LT(Distance(rightHand->transform().position(), placed), 1e-5f)
+        << "update " << engine->clock().frameCount;
+    if (previous && Distance(placed, *previous) > 0.01f) ++moving;
+    previous = placed;
+    ++checked;
+  }
+  VelkoraManager::onSkeletonTrackerUpdate.RemoveTarget(&producedIn);
+  EXPECT_GT(checked, 50);
+  EXPECT_GT(moving, 20);  // the sweep: every skeleton of it a centimetre or more on
+}
+
 // Records the names and tags of what the hand's trigger volume enters.
 class TouchRecorder : public Behaviour {
  public:
