@@ -131,6 +131,11 @@ void BuildRoad(Node& world) {
     AddBoxMesh(piece, size, kRoad, {0, -0.005f, 0});
     AddBoxCollider(piece, size, false, {0, -0.005f, 0});
     AddWalkable(piece, size);
+    if (b.y > a.y) {  // the climb to the castle stands on a bank of earth
+      Node& bank = piece.CreateChild("Bank");
+      const float depth = b.y - a.y + 0.05f;
+      AddBoxMesh(bank, {kRoadWidth + 0.1f, depth, length}, kSoil, {0, -0.01f - depth / 2, 0});
+    }
   }
 }
 
