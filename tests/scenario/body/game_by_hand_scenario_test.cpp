@@ -135,8 +135,9 @@ class GameByHand : public LevelBody {
   }
 
   // One move of the defence at the castle, when the hands are free: a coin within reach of
-  // either hand is taken; a standing enemy within the right hand's reach is struck; with the
-  // slam cooled down, one within the left hand's reach is slammed. False: nothing to do.
+  // either hand is taken; else, with the slam cooled down, an enemy within the left hand's
+  // reach is slammed; else a standing one within the right hand's reach is struck. False:
+  // nothing to do.
   bool Defend() {
     const Vec3 right = Shoulder(false), left = Shoulder(true);
     std::optional<Vec3> coin;
@@ -172,12 +173,12 @@ class GameByHand : public LevelBody {
       if (slamReady && Distance(at, left) < bestSlam) bestSlam = Distance(at, left), slam = at;
     }
     if (slam) {
-      // Up and back, then down onto it within one sensor frame: far more than half a metre
-      // in one physics step.
+      // Up and back, then onto it within one sensor frame: far more than half a metre in one
+      // physics step.
       const Vec3 from = left + Vec3(-0.1f, 0.2f, -0.4f);
       Script(fmt::format("reach 0.3 left {} {} {}; hold", from.x, from.y, from.z));
       Wait(0.5);
-      // Where the enemy is now (it walked on meanwhile), a little ahead of its walk.
+      // Where the enemy is now (it walked on meanwhile).
       std::optional<Vec3> target;
       for (const game::EnemyHP* enemy : FindObjectsOfType<game::EnemyHP>()) {
         if (enemy->HP <= 0 || enemy->isDied) continue;
