@@ -2,6 +2,7 @@
 
 #include "game/game_logic.h"
 #include "game/ground_enemies.h"
+#include "game/rules.h"
 #include "platform/animation/animation.h"
 #include "shell/audio_manager.h"
 
@@ -19,5 +20,7 @@ void PlayHit(const AudioClipRef& clip) {
 }
 
 bool HandsHeldByGameOver() { return GameLogic::GameOver; }
+
+std::string HitPointsLeft(float hp) { return ShortestDecimal(hp < 0 ? 0 : hp); }
 
 }  // namespace cr::game

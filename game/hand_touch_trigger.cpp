@@ -98,7 +98,7 @@ void HandTouchTrigger::TouchEnemy(Node& enemy) {
     PlayHit(press);
     hp->HP -= kZombieDamage;
     Log("hand hit {}: {}, hp {}", enemy.name(), ShortestDecimal(kZombieDamage),
-        ShortestDecimal(hp->HP));
+        HitPointsLeft(hp->HP));
     if (hitEffect)
       Instantiate(hitEffect, enemy.transform().position(), enemy.transform().rotation());
     return;
@@ -111,7 +111,7 @@ void HandTouchTrigger::TouchEnemy(Node& enemy) {
   hp->HP -= kMonsterDamage;
   if (walker) walker->tickle += 1;
   Log("hand hit {}: {}, hp {}", enemy.name(), ShortestDecimal(kMonsterDamage),
-      ShortestDecimal(hp->HP));
+      HitPointsLeft(hp->HP));
   SetCrawlPose(enemy, true);
   PlayHit(press);
   if (speedAllowed && enemyHitCooldown <= 0) enemyHitCooldown = kCrawlPoseTime;

@@ -57,10 +57,12 @@ void HandTriggerHit::OnTriggerStay(ColliderBase& other) {
   Node& touched = other.node();
   // A tower counts by its body, not by the wider trigger around it.
   if (touched.CompareTag("Tower") && !other.isTrigger && !TowerTakedInHand) HoldOnTower(touched);
-  if (touched.CompareTag("Enemy") && touched.GetComponent<EnemyHP>()) {
-    if (!HandsHeldByGameOver()) Slam(touched);
-    SetCrawlPose(touched, true);
-  }
+  if (touched.CompareTag("Enemy") && touched.GetComponent<EnemyHP>()) OnEnemyInside(touched);
+}
+
+void HandTriggerHit::OnEnemyInside(Node& enemy) {
+  if (!HandsHeldByGameOver()) Slam(enemy);
+  SetCrawlPose(enemy, true);
 }
 
 void HandTriggerHit::HoldOnTower(Node& tower) {
@@ -91,9 +93,11 @@ void HandTriggerHit::Slam(Node& enemy) {
   GameLogic* game = Game();
   if (game == nullptr || game->CoolDownForHitMobs > 0 || Speed() <= kSlamSpeed) return;
   if (boomTemplate) Instantiate(boomTemplate, enemy.transform().position(), Euler(kBoomEuler));
-  enemy.GetComponent<EnemyHP>()->HP -= kSlamDamage;
+  auto* hp = enemy.GetComponent<EnemyHP>();
+  hp->HP -= kSlamDamage;
   game->CoolDownForHitMobs = kCooldown;
-  Log("slam: {} hit for {}", enemy.name(), ShortestDecimal(kSlamDamage));
+  Log("slam: {} hit for {}, hp {}", enemy.name(), ShortestDecimal(kSlamDamage),
+      HitPointsLeft(hp->HP));
 }
 
 void HandTriggerHit::OnTriggerExit(ColliderBase& other) {
@@ -103,6 +107,12 @@ void HandTriggerHit::OnTriggerExit(ColliderBase& other) {
 }
 
 void HandTriggerHit::OnTriggerEnter(ColliderBase& other) {
+  // An enemy is inside from the step the hand enters it. The contact events bring only the
+  // entry in that step, and no enemy is large enough to hold the hand's trigger in two steps
+  // a slam's distance apart: a slam lands in the step it arrives, or never.
+  if (other.node().CompareTag("Enemy") && other.node().GetComponent<EnemyHP>()) {
+    OnEnemyInside(other.node());
+  }
   Node& touched = TouchTarget(other.node());  // a relay's touch is its target's
   if (touched.CompareTag("Coin")) {
     if (auto* coin = touched.GetComponent<CoinScript>()) coin->coinTaked = true;

@@ -1,7 +1,8 @@
 #pragma once
-// The slam hand: a hand moving faster than kSlamSpeed per physics step through an enemy
-// deals it kSlamDamage, at most once every GameLogic::CoolDownForHitMobs seconds (kCooldown,
-// counted down by the game); any touch leaves the enemy in its crawl pose while it stays.
+// The slam hand: a hand moving faster than kSlamSpeed per physics step into or through an
+// enemy (the step it enters counts: the hand is inside from then on) deals it kSlamDamage,
+// at most once every GameLogic::CoolDownForHitMobs seconds (kCooldown, counted down by the
+// game); any touch leaves the enemy in its crawl pose while it stays.
 // It takes coins, pushes the wave button's inner part "JustButton 1 (1)", provokes the
 // traps tagged "ObjForTouch" with a slam, and buys a shop tower held in the hand for
 // about 3.3 s (takeTower 0 -> 100 at kTakeRate per second) when the gold is more than its
@@ -47,6 +48,7 @@ class HandTriggerHit : public Behaviour {
   GameLogic* Game();
   float Speed() const;
   void HoldOnTower(Node& tower);
+  void OnEnemyInside(Node& enemy);
   void Slam(Node& enemy);
 };
 

@@ -48,6 +48,9 @@ constexpr float kStartGold = 100;
 // What a hand touches stands this far above the ground, at the height of a standing
 // player's waist, so that the arms reach it from the play spot or after a short step.
 constexpr float kReachLift = 0.3f;
+// The road's last stretch climbs this far to the castle: the enemies' last steps come within
+// the arms' reach, while the towers on the mounds still look down on them.
+constexpr float kRampLift = 0.15f;
 const Quat kFacingPlayer = cr::Euler(0, 180, 0);  // toward -Z
 
 const Color kGrass(0.35f, 0.6f, 0.3f);
@@ -73,10 +76,12 @@ Node& Slab(Node& parent, const std::string& name, Vec3 centreTop, Vec3 size, Col
   return node;
 }
 
-// The road's corners, from the portal to the castle.
+// The road's corners, from the portal to the castle. The last stretch climbs to the castle
+// on its hill, so that the enemies' last steps and the coins of those that fall there lie
+// within the arms' reach from the table's edge.
 const std::array<Vec3, 7> kRoadPoints = {
-    OnTable(0.0f, 8.6f), OnTable(-1.5f, 7.6f), OnTable(-1.5f, 5.4f), OnTable(1.2f, 4.6f),
-    OnTable(1.2f, 2.7f), OnTable(0.0f, 1.8f),  OnTable(0.0f, 0.45f)};
+    OnTable(0.0f, 8.6f), OnTable(-1.5f, 7.6f), OnTable(-1.5f, 5.4f),           OnTable(1.2f, 4.6f),
+    OnTable(1.2f, 2.7f), OnTable(0.0f, 1.8f),  OnTable(0.0f, 0.45f, kRampLift)};
 
 // A column from the table up to `top`, under a raised target.
 void Stand(Node& parent, Vec3 top, float width, Color color) {
@@ -126,6 +131,11 @@ void BuildRoad(Node& world) {
     AddBoxMesh(piece, size, kRoad, {0, -0.005f, 0});
     AddBoxCollider(piece, size, false, {0, -0.005f, 0});
     AddWalkable(piece, size);
+    if (b.y > a.y) {  // the climb to the castle stands on a bank of earth
+      Node& bank = piece.CreateChild("Bank");
+      const float depth = b.y - a.y + 0.05f;
+      AddBoxMesh(bank, {kRoadWidth + 0.1f, depth, length}, kSoil, {0, -0.01f - depth / 2, 0});
+    }
   }
 }
 

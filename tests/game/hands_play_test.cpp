@@ -201,6 +201,38 @@ TEST_F(HandsPlay, TwoSlamsWithinTheCooldownDealOneBlow) {
   EXPECT_EQ(HP(monster), 80.0f);
 }
 
+// Through real contacts: a slam hand that arrives on an enemy within one physics step is
+// inside it in that step, and slams when it came farther than the slam speed.
+TEST_F(HandsPlay, AHandArrivingFastOnAnEnemySlamsItInTheStepItEnters) {
+  struct Case {
+    float from;  // metres before the enemy, the step before
+    bool slams;
+  };
+  const Case cases[] = {{0.45f, false}, {0.55f, true}, {1.0f, true}};
+  Node& hand = engine_.CreateNode("SlamHand");
+  hand.SetLayer(2);
+  auto& trigger = hand.AddComponent<ColliderSphere>();
+  trigger.radius = 0.05f;
+  trigger.isTrigger = true;
+  auto& body = hand.AddComponent<RigidBody>();
+  body.isKinematic = true;
+  body.useGravity = false;
+  hand.AddComponent<SpeedOfHand>();
+  hand.AddComponent<HandTriggerHit>();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Vec3 at{3.0f * static_cast<float>(i), 0, 0};
+    Node& monster = MakeFoe(Foe::Monster, at, 200);
+    game_->CoolDownForHitMobs = 0;
+    hand.transform().SetPosition(at - Vec3(0, 0, c.from));
+    Run(0.1);
+    hand.transform().SetPosition(at);
+    Run(0.1);
+    EXPECT_EQ(HP(monster), c.slams ? 140.0f : 200.0f) << c.from;
+    Destroy(monster);
+  }
+}
+
 TEST_F(HandsPlay, DuringTheGameOverHandsLeaveEnemiesAlone) {
   Node& zombie = MakeFoe(Foe::Zombie, {0, 0, 0}, 100);
   GameLogic::GameOver = true;
@@ -364,6 +396,65 @@ TEST_F(Carrying, OverTheCastlesTriggerTheTowerStaysInTheHand) {
   Run(2);
   EXPECT_FALSE(tower_->enable);
   EXPECT_EQ(tower_->node().parent(), hand_);
+}
+
+// Every hand speed the game reacts to, just below and just above its threshold: the swing
+// of the touch hand (more than 0.04 a frame provokes the crab), its least touch speed for
+// the tree (0.01 a frame or more), the slam (more than 0.5 a physics step) and the
+// stillness that sets a carried tower down (0.007 a frame or less).
+TEST_F(Carrying, EveryHandSpeedThresholdInOneTable) {
+  enum class What { Swing, Tree, Slam, Still };
+  struct Case {
+    What what;
+    float moved;  // per frame, or per physics step for the slam
+    bool reacts;
+  };
+  const Case cases[] = {{What::Swing, 0.04f, false},   {What::Swing, 0.0401f, true},
+                        {What::Tree, 0.0099f, false},  {What::Tree, 0.01f, true},
+                        {What::Slam, 0.5f, false},     {What::Slam, 0.5001f, true},
+                        {What::Still, 0.0072f, false}, {What::Still, 0.0068f, true}};
+  for (const Case& c : cases) {
+    bool reacted = false;
+    switch (c.what) {
+      case What::Swing: {
+        Node& crab = Trap("Kraby1");
+        auto& trap = crab.AddComponent<Kraby>();
+        Touch(crab, {0, 0, c.moved});
+        reacted = trap.Hitted;
+        Destroy(crab);
+        break;
+      }
+      case What::Tree: {
+        Node& tree = Trap("TreeCapsEv");
+        auto& trap = tree.AddComponent<DerevoActivate>();
+        Touch(tree, {0, c.moved, 0});
+        reacted = trap.TriggerCheck;
+        Destroy(tree);
+        break;
+      }
+      case What::Slam: {
+        Node& monster = MakeFoe(Foe::Monster, {0, 0, 0}, 200);
+        game_->CoolDownForHitMobs = 0;
+        Slam(monster, c.moved);
+        reacted = HP(monster) < 200.0f;
+        Destroy(monster);
+        break;
+      }
+      case What::Still: {
+        Buy();
+        // Over the ground, drifting by `moved` every frame for longer than the still time.
+        Vec3 at{-0.3f, 0.04f, 0};
+        for (int i = 0; i < 75 && carrier_->Tower; ++i) {
+          at.x += c.moved;
+          MoveHand(at);
+        }
+        reacted = tower_->enable;
+        break;
+      }
+    }
+    EXPECT_EQ(reacted, c.reacts) << static_cast<int>(c.what) << " " << c.moved;
+    Frame();
+  }
 }
 
 TEST_F(Carrying, HeldInTheSellZoneATowerGivesItsCostBack) {
