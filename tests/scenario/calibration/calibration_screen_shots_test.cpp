@@ -144,8 +144,8 @@ std::map<std::string, int64_t> CalibrationScreenShots::Play() {
   const long total = std::lround(10.5 / kFrame);
   for (long i = 0; i < total; ++i) {
     const double t = i * kFrame;
-    if (std::abs(t - 5.5) < kFrame / 2) Key(Key::Alpha3, true);  // A held from 5.5 s
-    if (std::abs(t - 7.0) < kFrame / 2) Key(Key::Alpha3, false);
+    if (std::abs(t - 5.5) < kFrame / 2) Key(Key::Alpha8, true);  // A held from 5.5 s
+    if (std::abs(t - 7.0) < kFrame / 2) Key(Key::Alpha8, false);
     if (std::abs(t - 9.5) < kFrame / 2) Key(Key::X, true);  // the sensor goes
     if (std::abs(t - 9.55) < kFrame / 2) Key(Key::X, false);
     Frame();
