@@ -140,14 +140,19 @@ void RunLedger::AfterFrame() {
 void RunLedger::Finish(const std::string& stopReason) {
   const int64_t frames = engine_.clock().frameCount;
   finalHash_ = Hash();
-  Log(replay::StateHashLine(frames, finalHash_));
+  // The last frame's line, unless the every-N line of that frame already said it.
+  if (hashEvery_ <= 0 || frames % hashEvery_ != 0 || frames == 0)
+    Log(replay::StateHashLine(frames, finalHash_));
   if (writer_) {
     writer_->End({frames, finalHash_, stopReason});
     if (!writer_->good()) LogError("The recording could not be written in full");
   }
   if (replaying_) {
     const replay::EndRecord& end = replaying_->end;
-    if (frames != end.frames) {
+    if (frames < end.frames && !player_->Done()) {
+      endDiffers_ = true;
+      LogError("Replay: stopped after {} of the recording's {} frames", frames, end.frames);
+    } else if (frames != end.frames) {
       endDiffers_ = true;
       LogError("Replay drifted: it ran {} frames, the recording {}", frames, end.frames);
     } else if (finalHash_ != end.finalHash) {

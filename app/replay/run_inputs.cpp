@@ -1,5 +1,8 @@
 #include "app/replay/run_inputs.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -77,7 +80,7 @@ struct FramePlayer::Feed : InputSource {
   void Pump(InputState& input, int64_t) override {
     if (!frame) return;
     for (const InputRecord& r : frame->inputs) input.Queue(ToEvent(r));
-    Headset::Instance().SetTrueHeadRotation(ToQuat(frame->headAfterInput));
+    Headset::Instance().RestoreTrueHeadRotation(ToQuat(frame->headAfterInput));
   }
 };
 
@@ -92,7 +95,7 @@ double FramePlayer::BeforeFrame() {
   const FrameRecord& f = recording_.frames[next_];
   engine_.application().screenWidth = f.screenWidth;
   engine_.application().screenHeight = f.screenHeight;
-  Headset::Instance().SetTrueHeadRotation(ToQuat(f.headBefore));
+  Headset::Instance().RestoreTrueHeadRotation(ToQuat(f.headBefore));
   feed_->frame = &f;
   return f.seconds;
 }
@@ -102,8 +105,11 @@ void FramePlayer::AfterFrame() {
   feed_->frame = nullptr;
   if (!firstSensorMismatch_ && SensorReadings() != f.sensors) {
     firstSensorMismatch_ = f.frame;
-    LogWarning("Replay: the phone sensor readings differ from the recording at frame {}",
-               f.frame + 1);
+    const auto now = SensorReadings();
+    LogWarning(
+        "Replay: the phone sensor readings differ from the recording at frame {}: {}, "
+        "recorded {}",
+        f.frame + 1, fmt::join(now, " "), fmt::join(f.sensors, " "));
   }
 }
 
