@@ -573,6 +573,9 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
       engine->SetRendering(true);
     }
   }
+  // A window's recording replays as the windowed run the game saw (what only a window does,
+  // such as the desktop's body play, happens again); nothing is drawn without a window.
+  if (cmd.replaying && cmd.replaying->Meta("windowed") == "1") engine->SetRendering(true);
   if (o.headless && o.frames < 0 && o.seconds < 0) {
     Log("No --frames or --seconds given: running until the game quits or Ctrl+C");
   }
