@@ -113,7 +113,7 @@ void RunLedger::AfterFrame() {
   if (player_) player_->AfterFrame();
 
   const bool logged = hashEvery_ > 0 && frame % hashEvery_ == 0;
-  const bool recorded = writer_ && (logged || frame % kRecordedHashEvery == 0);
+  const bool recorded = writer_ && frame % kRecordedHashEvery == 0;
   const replay::HashRecord* expected = nullptr;
   if (replaying_) {
     const auto& hashes = replaying_->hashes;

@@ -22,8 +22,9 @@
 
 namespace cr::app {
 
-// The frames between the hashes a recording keeps, beside the ones asked for.
-inline constexpr int64_t kRecordedHashEvery = 60;
+// The frames between the hashes a recording keeps (every frame, so that a replay names the
+// very frame where it first went another way).
+inline constexpr int64_t kRecordedHashEvery = 1;
 
 std::vector<std::string> RecordedArguments(const std::vector<std::string>& args);
 std::vector<std::string> ReplayArguments(const replay::Recording& recording,
