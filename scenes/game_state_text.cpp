@@ -32,15 +32,16 @@ std::string GameStateText(cr::Engine& engine) {
   auto* game = cr::game::GameLogic::instance.Get();
   if (game == nullptr) return text;
   const auto* castle = game->Castle();
-  text += fmt::format("gold {}\ncastle {}\nwave {}\nalive {}\ngame over {}\n", Rounded(game->Gold),
-                      Rounded(castle != nullptr ? castle->CastleHP : 0.0f),
-                      game->WaveCaptionNumber(), Rounded(cr::game::GameLogic::enemysAlive),
-                      cr::game::GameLogic::GameOver ? 1 : 0);
+  text +=
+      fmt::format("gold {}\ncastle {}\nwave {}\nalive {}\ngame over {}\n", Rounded(game->Gold),
+                  Rounded(castle != nullptr ? castle->CastleHP : 0.0f), game->WaveCaptionNumber(),
+                  Rounded(cr::game::GameLogic::enemysAlive), cr::game::GameLogic::GameOver ? 1 : 0);
   for (cr::Node* enemy : engine.FindNodesWithTag("Enemy")) {
     if (enemy->IsDestroying() || !enemy->activeInHierarchy()) continue;
     const auto* hp = enemy->GetComponent<cr::game::EnemyHP>();
-    text += fmt::format("enemy {} {} hp {}\n", enemy->name(), Position(enemy->transform().position()),
-                        hp != nullptr ? Rounded(hp->HP) : std::string("-"));
+    text +=
+        fmt::format("enemy {} {} hp {}\n", enemy->name(), Position(enemy->transform().position()),
+                    hp != nullptr ? Rounded(hp->HP) : std::string("-"));
   }
   for (const auto* tower : engine.FindObjectsOfType<cr::game::TowerEnabled>()) {
     text += fmt::format("tower {} {} placed {} shots {}\n", tower->Kind(),

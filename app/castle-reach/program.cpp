@@ -663,16 +663,16 @@ int RunProgram(int argc, const char* const* argv, AppHooks& hooks, std::ostream&
     // A replay runs the recorded command line, with the replay's own options after it.
     std::shared_ptr<const replay::Recording> recording;
     try {
-      recording = std::make_shared<const replay::Recording>(
-          replay::ReadRecordingFile(cmd.replayFile));
+      recording =
+          std::make_shared<const replay::Recording>(replay::ReadRecordingFile(cmd.replayFile));
     } catch (const replay::RecordingError& e) {
       err << "castle-reach: cannot replay: " << e.what() << "\n";
       return kExitFailed;
     }
     const std::string replayFile = cmd.replayFile;
     cmd = CommandLine{};
-    if (auto code = ParseCommandLine(ReplayArguments(*recording, args), hooks, scenes, cmd, out,
-                                     err))
+    if (auto code =
+            ParseCommandLine(ReplayArguments(*recording, args), hooks, scenes, cmd, out, err))
       return *code;
     cmd.replayFile = replayFile;
     cmd.replaying = std::move(recording);

@@ -173,10 +173,10 @@ std::vector<std::pair<std::string, std::string>> RunLedger::SummaryRows() const 
   std::vector<std::pair<std::string, std::string>> rows;
   rows.emplace_back("state hash", replay::HashHex(finalHash_));
   if (replaying_) {
-    rows.emplace_back("replay", drifted() ? fmt::format("drifted at frame {}",
-                                                        firstDrift_.value_or(
-                                                            engine_.clock().frameCount))
-                                          : std::string("matches the recording"));
+    rows.emplace_back("replay", drifted()
+                                    ? fmt::format("drifted at frame {}",
+                                                  firstDrift_.value_or(engine_.clock().frameCount))
+                                    : std::string("matches the recording"));
   }
   return rows;
 }

@@ -225,9 +225,10 @@ Recording ReadRecording(std::istream& in, std::string_view name) {
     const uint64_t start = offset;
     if (in.peek() == std::char_traits<char>::eof()) {
       if (!haveEnd)
-        throw fail(start, fmt::format("truncated: the recording stops after record {} without "
-                                      "its end record",
-                                      index == 0 ? std::string("none") : std::to_string(index - 1)));
+        throw fail(start,
+                   fmt::format("truncated: the recording stops after record {} without "
+                               "its end record",
+                               index == 0 ? std::string("none") : std::to_string(index - 1)));
       break;
     }
     if (haveEnd) throw fail(start, fmt::format("record {}: bytes after the end record", index));
@@ -243,11 +244,11 @@ Recording ReadRecording(std::istream& in, std::string_view name) {
     read(payload, size, fmt::format("record {} ({})", index, TypeName(type)));
     read(tail, 4, fmt::format("record {}'s checksum", index));
     if (number(tail, 0, uint32_t{}) != Crc32(static_cast<uint8_t>(type), payload))
-      throw fail(start, fmt::format("record {} ({}): corrupt (checksum mismatch)", index,
-                                    TypeName(type)));
+      throw fail(start,
+                 fmt::format("record {} ({}): corrupt (checksum mismatch)", index, TypeName(type)));
 
-    Decoder d(payload, fmt::format("{}: byte {}: record {} ({})", name, start, index,
-                                   TypeName(type)));
+    Decoder d(payload,
+              fmt::format("{}: byte {}: record {} ({})", name, start, index, TypeName(type)));
     if (!haveMeta && type != RecordType::Meta) d.Fail("the first record must be the meta record");
     switch (type) {
       case RecordType::Meta: {

@@ -102,7 +102,8 @@ ReplayEnvironment::ReplayEnvironment(const Recording& recording) {
   for (const char* name : kLanguageVariables) Set(name, RecordedFile(recording, name));
   savedControllers_ = Headset::Instance().ConnectedControllers();
   const std::string bits = recording.Meta("headset-controllers").value_or("0");
-  Headset::Instance().SetConnectedControllers(static_cast<uint32_t>(std::strtoul(bits.c_str(), nullptr, 10)));
+  Headset::Instance().SetConnectedControllers(
+      static_cast<uint32_t>(std::strtoul(bits.c_str(), nullptr, 10)));
 }
 
 ReplayEnvironment::~ReplayEnvironment() {

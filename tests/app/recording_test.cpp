@@ -2,9 +2,8 @@
 // damaged, out of order or from a newer program is refused with what is wrong and where.
 #include "app/replay/recording.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>

@@ -190,9 +190,9 @@ TEST_F(ReplayTest, AnEditedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
   // D held runs the game at six times speed: the enemies of the first wave walk further.
   const std::string script = File("input.txt");
   std::ofstream(script) << "400 key-down D\n430 key-up D\n";
-  const std::vector<std::string> run = {"--headless", "--scene", "level",  "--dev",
-                                        "--auto-wave", "--seed", "5",      "--frames",
-                                        "500",        "--memory-settings"};
+  const std::vector<std::string> run = {"--headless",  "--scene",          "level", "--dev",
+                                        "--auto-wave", "--seed",           "5",     "--frames",
+                                        "500",         "--memory-settings"};
   std::vector<std::string> withKey = run, withoutKey = run;
   withKey.insert(withKey.end(), {"--input", script, "--record", File("with.rec")});
   withoutKey.insert(withoutKey.end(), {"--record", File("without.rec")});
@@ -215,8 +215,8 @@ TEST_F(ReplayTest, AnEditedInputIsCaughtAtTheFirstFrameWhoseStateDiffers) {
   std::ofstream(File("edited.rec"), std::ios::binary) << replay::EncodeRecording(edited);
   const Result replayed = Run({"--replay", File("edited.rec")});
   EXPECT_EQ(replayed.code, kExitFailed);
-  EXPECT_TRUE(Contains(replayed.out, "replay:            drifted at frame " +
-                                         std::to_string(firstDiffering)))
+  EXPECT_TRUE(Contains(replayed.out,
+                       "replay:            drifted at frame " + std::to_string(firstDiffering)))
       << replayed.out;
   bool named = false;
   for (const std::string& line : replayed.log)
