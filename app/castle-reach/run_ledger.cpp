@@ -73,9 +73,15 @@ std::vector<std::string> ReplayArguments(const replay::Recording& recording,
       args.push_back(*value);
     }
   }
-  // What the replay's own command line says (logging, hashes) comes after and wins.
-  for (const std::string& a : Without(replayArgs, {{"--replay", true}, {"--record", true}}))
-    args.push_back(a);
+  // What the replay's own command line says (logging, hashes) comes after and wins; what
+  // the replay puts back from the recording stays as recorded.
+  std::vector<Dropped> replaced;
+  for (const Dropped& d : kDropped) {
+    if (d.name != "--log-file" && d.name != "--log-level" && d.name != "--state-hash-every" &&
+        d.name != "--fail-on-error")
+      replaced.push_back(d);
+  }
+  for (const std::string& a : Without(replayArgs, replaced)) args.push_back(a);
   args.push_back("--headless");
   args.push_back("--frames");
   args.push_back(std::to_string(recording.frames.size()));
