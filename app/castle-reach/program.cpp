@@ -436,6 +436,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   // A replay starts from the recorded files and variables; a recording keeps them.
   std::unique_ptr<replay::ReplayEnvironment> replayEnvironment;
   std::unique_ptr<replay::RecordingWriter> writer;
+  replay::MetaPairs meta;  // written once the window is settled
   if (cmd.replaying) {
     try {
       replayEnvironment = std::make_unique<replay::ReplayEnvironment>(*cmd.replaying);
@@ -458,13 +459,12 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
       err << "castle-reach: cannot record: " << e.what() << "\n";
       return kExitFailed;
     }
-    replay::MetaPairs meta = {{"program-version", Version()},
-                              {"seed", std::to_string(o.seed)},
-                              {"frame-time", fmt::format("{:.17g}", o.frameTime)},
-                              {"windowed", o.headless ? "0" : "1"}};
+    meta = {{"program-version", Version()},
+            {"seed", std::to_string(o.seed)},
+            {"frame-time", fmt::format("{:.17g}", o.frameTime)}};
     for (const std::string& a : RecordedArguments(cmd.arguments)) meta.emplace_back("argument", a);
+    // Before the engine reads them.
     for (auto& pair : replay::CaptureEnvironment(o.settingsFile)) meta.push_back(std::move(pair));
-    writer->Meta(meta);
     o.repeatableTracking = true;
     Log("Recording the run into {}", cmd.recordFile);
   }
@@ -576,6 +576,10 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   // A window's recording replays as the windowed run the game saw (what only a window does,
   // such as the desktop's body play, happens again); nothing is drawn without a window.
   if (cmd.replaying && cmd.replaying->Meta("windowed") == "1") engine->SetRendering(true);
+  if (writer) {
+    meta.emplace_back("windowed", engine->options().rendering ? "1" : "0");
+    writer->Meta(meta);
+  }
   if (o.headless && o.frames < 0 && o.seconds < 0) {
     Log("No --frames or --seconds given: running until the game quits or Ctrl+C");
   }
