@@ -18,6 +18,7 @@
 #include "platform/engine/scene.h"
 #include "platform/headset/headset.h"
 #include "scenes/dev_driver.h"
+#include "scenes/game_state_text.h"
 #include "scenes/level_view.h"
 #include "scenes/scene_log.h"
 #include "scenes/scene_order.h"
@@ -125,6 +126,7 @@ void InstallAppHooks(cr::AppHooks& hooks) {
     const std::string state = GameState();
     return std::pair<std::string, std::string>(state.empty() ? "" : "game", state);
   });
+  hooks.stateText.push_back(&GameStateText);
   hooks.finished.push_back(&ReportTrackingEngineCounters);
 }
 

@@ -20,9 +20,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/castle-reach/run_ledger.h"
+#include "app/replay/recording.h"
+#include "app/replay/run_environment.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/engine/engine.h"
+#include "platform/sensors/motion_sensors.h"
 
 #ifndef CR_VERSION
 #define CR_VERSION "0.0.0"
@@ -81,6 +85,13 @@ struct CommandLine {
   bool listScenes = false;
   bool failOnError = false;
   bool seedGiven = false;
+  std::string recordFile;
+  std::string replayFile;
+  long stateHashEvery = 0;  // 0: no hashes unless recording or replaying
+  // The arguments as given (without the program name), kept in a recording.
+  std::vector<std::string> arguments;
+  // The recording a replay plays.
+  std::shared_ptr<const replay::Recording> replaying;
 };
 
 std::string SceneListText(const SceneList& list) {
@@ -305,6 +316,20 @@ void AddOptions(CLI::App& cli, CommandLine& cmd, const SceneList& scenes) {
                  "button-up|pointer|delta ARGS'")
       ->type_name("FILE")
       ->check(CLI::ExistingFile.description(""));
+  auto* record = cli.add_option("--record", cmd.recordFile,
+                                "Record everything that enters the run from outside into FILE, "
+                                "for --replay")
+                     ->type_name("FILE");
+  cli.add_option("--replay", cmd.replayFile,
+                 "Run a recording again headless and check that it reaches the same state")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile.description(""))
+      ->excludes(record);
+  cli.add_option("--state-hash-every", cmd.stateHashEvery,
+                 "Log the game's state hash every N frames and at the end ('state hash "
+                 "frame N: ...')")
+      ->type_name("N")
+      ->check(WholeNumberValidator(std::numeric_limits<int>::max()));
   cli.add_option("--log-level", cmd.logLevel, "debug, info (default), warning, error or off")
       ->type_name("LEVEL")
       ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
@@ -336,13 +361,17 @@ bool LimitReached(const Engine& engine, const AppOptions& o, std::string& reason
 // The frame loop of both kinds of run. With a window, the window pumps events, the frame
 // runs at the real time since the last frame, and the window presents and paces; headless,
 // every frame is the fixed frame time.
-RunOutcome RunFrames(Engine& engine, const AppOptions& o, FrameHost* window) {
+RunOutcome RunFrames(Engine& engine, const AppOptions& o, FrameHost* window, RunLedger* ledger) {
   using SteadyClock = std::chrono::steady_clock;
   const auto start = SteadyClock::now();
   auto last = start;
   bool first = true;
   RunOutcome outcome;
   while (true) {
+    if (ledger && ledger->ReplayDone()) {
+      outcome.stopReason = ledger->RecordedStopReason();
+      break;
+    }
     if (LimitReached(engine, o, outcome.stopReason)) break;
     if (engine.quitRequested()) {
       outcome.stopReason = "the game quit";
@@ -363,7 +392,9 @@ RunOutcome RunFrames(Engine& engine, const AppOptions& o, FrameHost* window) {
       last = now;
       first = false;
     }
+    if (ledger) frameSeconds = ledger->BeforeFrame(frameSeconds);
     engine.RunFrame(frameSeconds);
+    if (ledger) ledger->AfterFrame();
     if (window) window->EndFrame(engine);
   }
   outcome.wallSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
@@ -371,7 +402,8 @@ RunOutcome RunFrames(Engine& engine, const AppOptions& o, FrameHost* window) {
 }
 
 void PrintSummary(std::ostream& out, Engine& engine, const AppHooks& hooks,
-                  const SceneEntry& startScene, const AppOptions& o, const RunOutcome& outcome) {
+                  const SceneEntry& startScene, const AppOptions& o, const RunOutcome& outcome,
+                  const RunLedger* ledger) {
   const Clock& clock = engine.clock();
   out << "castle-reach headless run\n"
       << fmt::format("  scene:             {} {}\n", startScene.index, startScene.name)
@@ -386,6 +418,10 @@ void PrintSummary(std::ostream& out, Engine& engine, const AppHooks& hooks,
     const auto [label, value] = row(engine);
     if (!label.empty()) out << fmt::format("  {:<19}{}\n", label + ":", value);
   }
+  if (ledger) {
+    for (const auto& [label, value] : ledger->SummaryRows())
+      out << fmt::format("  {:<19}{}\n", label + ":", value);
+  }
   out.flush();
 }
 
@@ -396,6 +432,46 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   if (!cmd.seedGiven) o.seed = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
   if (!cmd.memorySettings && o.settingsFile.empty())
     o.settingsFile = Settings::DefaultFile().string();
+
+  // A replay starts from the recorded files and variables; a recording keeps them.
+  std::unique_ptr<replay::ReplayEnvironment> replayEnvironment;
+  std::unique_ptr<replay::RecordingWriter> writer;
+  replay::MetaPairs meta;  // written once the window is settled
+  if (cmd.replaying) {
+    try {
+      replayEnvironment = std::make_unique<replay::ReplayEnvironment>(*cmd.replaying);
+    } catch (const std::exception& e) {
+      err << "castle-reach: cannot replay " << cmd.replayFile << ": " << e.what() << "\n";
+      return kExitFailed;
+    }
+    o.settingsFile = replayEnvironment->settingsFile().string();
+    o.repeatableTracking = true;
+  }
+  if (!cmd.recordFile.empty()) {
+    if (o.tracking != TrackingSource::Engine) {
+      err << "castle-reach: --record needs the tracking engine (a sensor box's stream is not "
+             "recorded)\n";
+      return kExitUsage;
+    }
+    try {
+      writer = std::make_unique<replay::RecordingWriter>(cmd.recordFile);
+    } catch (const std::exception& e) {
+      err << "castle-reach: cannot record: " << e.what() << "\n";
+      return kExitFailed;
+    }
+    meta = {{"program-version", Version()},
+            {"seed", std::to_string(o.seed)},
+            {"frame-time", fmt::format("{:.17g}", o.frameTime)}};
+    for (const std::string& a : RecordedArguments(cmd.arguments)) meta.emplace_back("argument", a);
+    // Before the engine reads them.
+    for (auto& pair : replay::CaptureEnvironment(o.settingsFile)) meta.push_back(std::move(pair));
+    o.repeatableTracking = true;
+    Log("Recording the run into {}", cmd.recordFile);
+  }
+  // The phone sensors' noise follows the run's seed, so a run repeats in a process that
+  // already ran one.
+  MotionSensors::Instance().SetSeed(static_cast<uint32_t>(o.seed ^ (o.seed >> 32)));
+  MotionSensors::Instance().Reset();
 
   const SceneEntry* startScene =
       o.scene.empty() ? &scenes.entries().front() : scenes.FindByIndexOrName(o.scene);
@@ -419,6 +495,13 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
 
   Log("Castle Reach {} starting: {}{}, seed {}", Version(), o.headless ? "headless" : "windowed",
       o.dev ? ", development editor" : "", o.seed);
+  if (cmd.replaying) {
+    const std::string recordedBy = cmd.replaying->Meta("program-version").value_or("unknown");
+    Log("Replaying {} ({} frames)", cmd.replayFile, cmd.replaying->frames.size());
+    if (recordedBy != Version())
+      LogWarning("The recording was made by castle-reach {}, this is {}: the replay may differ",
+                 recordedBy, Version());
+  }
 
   EngineOptions engineOptions;
   engineOptions.seed = o.seed;
@@ -456,7 +539,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
         "prefix; the system loader's search applies",
         kTrackingEngineLibrary);
   }
-  if (script) engine->input().AddSource(script);
+  if (script && !cmd.replaying) engine->input().AddSource(script);
 
   for (auto& created : hooks.engineCreated) created(*engine, o);
   engine->scenes() = scenes;
@@ -490,8 +573,22 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
       engine->SetRendering(true);
     }
   }
+  // A window's recording replays as the windowed run the game saw (what only a window does,
+  // such as the desktop's body play, happens again); nothing is drawn without a window.
+  if (cmd.replaying && cmd.replaying->Meta("windowed") == "1") engine->SetRendering(true);
+  if (writer) {
+    meta.emplace_back("windowed", engine->options().rendering ? "1" : "0");
+    writer->Meta(meta);
+  }
   if (o.headless && o.frames < 0 && o.seconds < 0) {
     Log("No --frames or --seconds given: running until the game quits or Ctrl+C");
+  }
+
+  // Added after every other input source, so that it sees the complete input of a frame.
+  std::unique_ptr<RunLedger> ledger;
+  if (writer || cmd.replaying || cmd.stateHashEvery > 0) {
+    ledger = std::make_unique<RunLedger>(*engine, hooks, cmd.stateHashEvery, writer.get(),
+                                         cmd.replaying.get());
   }
 
   Log("Starting scene {} {}", startScene->index, startScene->name);
@@ -500,7 +597,7 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
   RunOutcome outcome;
   {
     StopSignals signals;
-    outcome = RunFrames(*engine, o, window.get());
+    outcome = RunFrames(*engine, o, window.get(), ledger.get());
   }
   Log("Stopped after {} frame{} ({:.3f} simulated seconds, {:.3f} wall seconds): {}",
       engine->clock().frameCount, engine->clock().frameCount == 1 ? "" : "s",
@@ -510,14 +607,44 @@ int Run(CommandLine& cmd, AppHooks& hooks, const SceneList& scenes, std::ostream
                engine->errorCount());
   }
 
+  if (ledger) ledger->Finish(outcome.stopReason);  // the state the last frame left
   engine->NotifyQuit();
   for (auto& shutdown : hooks.shutdown) shutdown(*engine);
-  const bool failed = cmd.failOnError && engine->errorCount() > 0;
-  if (o.headless) PrintSummary(out, *engine, hooks, *startScene, o, outcome);
+  const bool failed =
+      (cmd.failOnError && engine->errorCount() > 0) || (ledger && ledger->drifted());
+  if (o.headless) PrintSummary(out, *engine, hooks, *startScene, o, outcome, ledger.get());
+  ledger.reset();
   engine.reset();  // before the window: the renderer frees its GL objects in a live context
   window.reset();
   for (auto& finished : hooks.finished) finished();
   return failed ? kExitFailed : kExitOk;
+}
+
+// Parses a command line into cmd; returns the exit code when the program ends here (help,
+// version, a bad command line).
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppHooks& hooks,
+                                    const SceneList& scenes, CommandLine& cmd, std::ostream& out,
+                                    std::ostream& err) {
+  CLI::App cli{
+      "Castle Reach: a virtual-reality tower-defence game played with the whole body.\n"
+      "Runs in a window, or headless (no window, fixed frame time) with a summary at the end.",
+      "castle-reach"};
+  cli.footer("Scenes: " + SceneListText(scenes));
+  // A later value wins, so wrappers (scripts/play) can give defaults the user overrides.
+  cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddOptions(cli, cmd, scenes);
+  for (auto& add : hooks.commandLine) add(cli);
+  std::vector<const char*> argv{"castle-reach"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  try {
+    cli.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e, out, err);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+  cmd.seedGiven = cli.get_option("--seed")->count() > 0;
+  cmd.arguments = args;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -533,24 +660,27 @@ int RunProgram(int argc, const char* const* argv, AppHooks& hooks, std::ostream&
     return kExitFailed;
   }
 
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1));
   CommandLine cmd;
-  CLI::App cli{
-      "Castle Reach: a virtual-reality tower-defence game played with the whole body.\n"
-      "Runs in a window, or headless (no window, fixed frame time) with a summary at the end.",
-      "castle-reach"};
-  cli.footer("Scenes: " + SceneListText(scenes));
-  // A later value wins, so wrappers (scripts/play) can give defaults the user overrides.
-  cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  AddOptions(cli, cmd, scenes);
-  for (auto& add : hooks.commandLine) add(cli);
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = cli.exit(e, out, err);
-    return code == 0 ? kExitOk : kExitUsage;
+  if (auto code = ParseCommandLine(args, hooks, scenes, cmd, out, err)) return *code;
+  if (!cmd.replayFile.empty()) {
+    // A replay runs the recorded command line, with the replay's own options after it.
+    std::shared_ptr<const replay::Recording> recording;
+    try {
+      recording =
+          std::make_shared<const replay::Recording>(replay::ReadRecordingFile(cmd.replayFile));
+    } catch (const replay::RecordingError& e) {
+      err << "castle-reach: cannot replay: " << e.what() << "\n";
+      return kExitFailed;
+    }
+    const std::string replayFile = cmd.replayFile;
+    cmd = CommandLine{};
+    if (auto code =
+            ParseCommandLine(ReplayArguments(*recording, args), hooks, scenes, cmd, out, err))
+      return *code;
+    cmd.replayFile = replayFile;
+    cmd.replaying = std::move(recording);
   }
-
-  cmd.seedGiven = cli.get_option("--seed")->count() > 0;
   if (cmd.listScenes) {
     for (const SceneEntry& e : scenes.entries()) out << e.index << " " << e.name << "\n";
     return kExitOk;

@@ -61,6 +61,10 @@ struct AppOptions {
   std::string sensorBoxAddress;
   uint16_t sensorBoxUpdaterPort = 0;
   uint16_t sensorBoxDataPort = 0;
+  // Recorded and replayed runs: the simulated sensor follows the game's clock in a window
+  // too (each update covers the frame's unscaled time), so that its frames depend on the
+  // recorded frame times only and never on the wall clock.
+  bool repeatableTracking = false;
 };
 
 struct AppHooks {
@@ -76,6 +80,9 @@ struct AppHooks {
   // Extra rows of the headless summary (label, value), asked after the shutdown hooks; a
   // hook with nothing to say returns an empty label.
   std::vector<std::function<std::pair<std::string, std::string>(Engine&)>> summaryRows;
+  // The game's state as canonical text, for the state hash (see --state-hash-every); the
+  // texts of all hooks are hashed in order.
+  std::vector<std::function<std::string(Engine&)>> stateText;
   // Called once the engine is destroyed (what the run left behind can be counted here).
   std::vector<std::function<void()>> finished;
   // Creates the window for a windowed run; empty: the program can only run headless.

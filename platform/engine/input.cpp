@@ -88,6 +88,23 @@ void InputState::QueuePointerDelta(Vec2 delta) {
   queue_.push_back({Event::DeltaEvent, Key::None, 0, false, delta});
 }
 
+void InputState::Queue(const Event& e) {
+  switch (e.kind) {
+    case Event::KeyEvent:
+      QueueKey(e.key, e.down);
+      break;
+    case Event::ButtonEvent:
+      QueueButton(e.button, e.down);
+      break;
+    case Event::PointerEvent:
+      QueuePointer(e.value);
+      break;
+    case Event::DeltaEvent:
+      QueuePointerDelta(e.value);
+      break;
+  }
+}
+
 void InputState::AddSource(std::shared_ptr<InputSource> source) {
   if (source) sources_.push_back(std::move(source));
 }

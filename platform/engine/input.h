@@ -132,7 +132,9 @@ class InputState {
   // Step 2 of the frame.
   void BeginFrame(int64_t frame);
 
- private:
+  // One raw event as queued. After the sources were pumped, the last source sees in
+  // queued() every event this frame's step 2 applies (a recorder keeps them; a replay
+  // queues them again with Queue).
   struct Event {
     enum Kind { KeyEvent, ButtonEvent, PointerEvent, DeltaEvent } kind;
     Key key = Key::None;
@@ -140,6 +142,10 @@ class InputState {
     bool down = false;
     Vec2 value{0, 0};
   };
+  const std::vector<Event>& queued() const { return queue_; }
+  void Queue(const Event& event);
+
+ private:
   static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
   std::vector<Event> queue_;
   std::bitset<kKeys> held_, down_, up_;

@@ -38,6 +38,9 @@ class Headset {
   // The head's true orientation in the room, before any recenter.
   void SetTrueHeadRotation(const glm::quat& rotation);
   const glm::quat& TrueHeadRotation() const { return trueHead_; }
+  // Puts back a true orientation read from TrueHeadRotation() earlier, bit for bit (it was
+  // normalised when first set; normalising again could move its last bits).
+  void RestoreTrueHeadRotation(const glm::quat& rotation) { trueHead_ = rotation; }
   // The head's orientation as the game sees it: the true one with the recenter yaw removed.
   glm::quat HeadRotation() const;
 
