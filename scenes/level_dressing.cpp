@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/castle_shake.h"
+#include "game/gold_pulse.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/image_file.h"
 #include "platform/render/light.h"
@@ -134,6 +137,19 @@ std::vector<cr::Node*> Turrets(cr::Node* walls) {
   return out;
 }
 
+// A hit shakes what is seen of the castle: the parts below its walls that hold no
+// collider (the walls' own collider and the castle's trigger stay where they are).
+void ShakeWithTheCastle(cr::Engine& engine, cr::Node* walls) {
+  cr::Node* castle = engine.Find("PointToGo");
+  if (!castle || !walls) return;
+  auto& shake = castle->AddComponent<cr::game::CastleShake>();
+  shake.castle = cr::Ref<cr::Node>(castle);
+  for (const auto& child : walls->children()) {
+    if (child->GetComponentInChildren<cr::ColliderBase>(true)) continue;
+    shake.parts.emplace_back(child.get());
+  }
+}
+
 void DressCastle(cr::Engine& engine) {
   cr::Node* walls = engine.Find("CastleWalls");
   for (cr::Node* turret : Turrets(walls)) {
@@ -152,6 +168,12 @@ void DressCastle(cr::Engine& engine) {
     flag.GetComponent<cr::MeshRenderer>()->material().SetColor(cr::Material::kEmission,
                                                                Color(0.15f, 0.02f, 0.0f));
   }
+  ShakeWithTheCastle(engine, walls);
+}
+
+// The gold display swells as coins arrive.
+void DressGold(cr::Engine& engine) {
+  if (cr::Node* gold = engine.Find("GoldTextObjMoney")) gold->AddComponent<cr::game::GoldPulse>();
 }
 
 void DressSurfaces(cr::Engine& engine) {
@@ -205,6 +227,7 @@ void DressLevel(cr::Scene& scene) {
   }
   DressSurfaces(scene.engine());
   DressCastle(scene.engine());
+  DressGold(scene.engine());
   AddPresentationHelpers(scene);
   scene.CreateNode("LevelEnvironment").AddComponent<LevelEnvironment>().environment = LevelLook();
 }

@@ -1,0 +1,34 @@
+#include "game/gold_pulse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "game/game_logic.h"
+#include "platform/engine/node.h"
+#include "platform/engine/time.h"
+
+namespace cr::game {
+
+float GoldPulse::Gold() const {
+  const GameLogic* game = GameLogic::First();
+  return game ? game->Gold : 0;
+}
+
+void GoldPulse::Start() {
+  rest_ = transform().localScale();
+  shownGold_ = Gold();
+}
+
+void GoldPulse::LateUpdate() {
+  const float gold = Gold();
+  if (gold > shownGold_) pulse_ = kPulseTime;
+  shownGold_ = gold;
+  if (pulse_ <= 0) return;
+  pulse_ = std::max(pulse_ - Time::deltaTime(), 0.0f);
+  // Up and back down in one smooth arch.
+  const float arch = std::sin(std::numbers::pi_v<float> * (1.0f - pulse_ / kPulseTime));
+  transform().SetLocalScale(rest_ * (1.0f + kSwell * arch));
+}
+
+}  // namespace cr::game
