@@ -31,8 +31,8 @@ EnemyModel BuildMonster() {
     b.Tube({s * 0.04f, 0.01f, 0}, {s * 0.04f, 0.08f, 0}, 0.024f, Dark);
     b.Box({s * 0.042f, 0.01f, 0.015f}, {0.046f, 0.02f, 0.065f}, Dark);
     // Long arms hanging forward, fists near the ground.
-    b.Tube({s * 0.065f, 0.165f, 0.0f}, {s * 0.085f, 0.07f, 0.03f}, 0.02f, Skin, 0.016f);
-    b.Ball({s * 0.085f, 0.06f, 0.032f}, Vec3(0.024f), Dark);
+    b.Tube({s * 0.065f, 0.165f, 0.0f}, {s * 0.08f, 0.07f, 0.03f}, 0.02f, Skin, 0.016f);
+    b.Ball({s * 0.08f, 0.06f, 0.032f}, Vec3(0.022f), Dark);
     // Horns up and out, eyes under a heavy brow.
     b.Tube({s * 0.032f, 0.225f, 0.0f}, {s * 0.068f, 0.27f, -0.012f}, 0.012f, Ivory, 0.002f);
     b.Ball({s * 0.022f, 0.212f, 0.045f}, Vec3(0.014f), Eye);

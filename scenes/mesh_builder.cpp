@@ -66,8 +66,8 @@ void MeshBuilder::Box(Vec3 center, Vec3 size, int colour, Vec3 euler) {
         const Vec3 local = (n + u * us[k] + v * vs[k]) * half;
         corner[k] = Vertex(center + turn * local, world, colour);
       }
-      Triangle(corner[0], corner[1], corner[2]);
-      Triangle(corner[0], corner[2], corner[3]);
+      Triangle(corner[0], corner[2], corner[1]);
+      Triangle(corner[0], corner[3], corner[2]);
     }
   }
 }
@@ -91,8 +91,9 @@ void MeshBuilder::Ball(Vec3 center, Vec3 radii, int colour, Vec3 euler) {
   for (uint32_t ring = 0; ring < kBallRings; ++ring) {
     for (uint32_t seg = 0; seg < kBallSegments; ++seg) {
       const uint32_t a = first + ring * kRow + seg, b = a + 1, c = a + kRow, d = c + 1;
-      Triangle(a, b, d);
-      Triangle(a, d, c);
+      // The rings at the poles shrink to a point: one triangle per segment there.
+      if (ring != 0) Triangle(a, b, d);
+      if (ring != kBallRings - 1) Triangle(a, d, c);
     }
   }
 }
@@ -116,8 +117,8 @@ void MeshBuilder::Tube(Vec3 from, Vec3 to, float radius, int colour, float radiu
   }
   for (uint32_t s = 0; s < kTubeSides; ++s) {
     const uint32_t a = first + 2 * s, b = a + 1, c = a + 2, d = a + 3;
-    Triangle(a, b, d);
-    Triangle(a, d, c);
+    Triangle(a, d, b);
+    Triangle(a, c, d);
   }
   // The two caps, as fans around their centres.
   for (int end = 0; end < 2; ++end) {
@@ -133,9 +134,9 @@ void MeshBuilder::Tube(Vec3 from, Vec3 to, float radius, int colour, float radiu
     for (uint32_t s = 0; s < kTubeSides; ++s) {
       const uint32_t p = rim + s, q = rim + (s + 1) % kTubeSides;
       if (end) {
-        Triangle(centre, q, p);
-      } else {
         Triangle(centre, p, q);
+      } else {
+        Triangle(centre, q, p);
       }
     }
   }
