@@ -9,6 +9,10 @@
 #include "platform/render/renderers.h"
 #include "scenes/enemy_models.h"
 #include "scenes/level_dressing.h"
+#include "scenes/level_parts.h"
+#include "scenes/level_presentation.h"
+#include "shell/caption_texture.h"
+#include "shell/translate_manager.h"
 
 namespace scenes {
 namespace {
@@ -72,6 +76,20 @@ void BuildEnemyGallery(cr::Scene& scene) {
   Node& heli = Show(scene, "Helicopter", HelicopterModel(), {0.33f, 0.16f, 0.08f}, 215);
   Rotor(heli, "Rotor", MainRotorModel(), {0, 0.08f, 0.02f}, {0, 1, 0}, 720);
   Rotor(heli, "TailRotor", TailRotorModel(), {0.014f, 0.045f, -0.265f}, {1, 0, 0}, 1500);
+
+  // The enemies' signs behind them, as the level shows them in the loaded language.
+  scene.CreateNode("TranslateManager").AddComponent<cr::TranslateManager>().initOnStart = true;
+  cr::RegisterLanguageCaptionTextures();
+  float x = -0.33f;
+  for (const SignKind& kind : kEnemySigns) {
+    Node& sign = scene.CreateNode(kind.node);
+    sign.transform().SetPosition({x, 0.3f, 0.55f});
+    sign.transform().SetRotation(cr::Euler(0, 180, 0));
+    AddBoxMesh(sign, {0.2f, 0.2f, 0.02f}, Color(0.9f, 0.85f, 0.7f));
+    AddBoxMesh(sign, {0.12f, 0.12f, 0.01f}, Color(0.5f, 0.5f, 0.5f), {0, 0, -0.015f});
+    DressSign(sign, kind.key, &eyes);
+    x += 0.22f;
+  }
 
   cr::RenderEnvironment look;
   look.shadows = true;

@@ -19,6 +19,7 @@
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
 #include "scenes/dev_driver.h"
+#include "scenes/level_presentation.h"
 #include "shell/fps_meter.h"
 #include "shell/gear_vr_settings.h"
 #include "shell/look_helpers.h"
@@ -229,6 +230,7 @@ void DressLevel(cr::Scene& scene) {
   DressCastle(scene.engine());
   DressGold(scene.engine());
   AddPresentationHelpers(scene);
+  AddLevelPresentation(scene);
   scene.CreateNode("LevelEnvironment").AddComponent<LevelEnvironment>().environment = LevelLook();
 }
 
