@@ -26,6 +26,10 @@ void GoldPulse::LateUpdate() {
   shownGold_ = gold;
   if (pulse_ <= 0) return;
   pulse_ = std::max(pulse_ - Time::deltaTime(), 0.0f);
+  if (pulse_ <= 0) {
+    transform().SetLocalScale(rest_);
+    return;
+  }
   // Up and back down in one smooth arch.
   const float arch = std::sin(std::numbers::pi_v<float> * (1.0f - pulse_ / kPulseTime));
   transform().SetLocalScale(rest_ * (1.0f + kSwell * arch));
