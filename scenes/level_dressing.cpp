@@ -141,7 +141,7 @@ std::vector<cr::Node*> Turrets(cr::Node* walls) {
 // A hit shakes what is seen of the castle: the parts below its walls that hold no
 // collider (the walls' own collider and the castle's trigger stay where they are).
 void ShakeWithTheCastle(cr::Engine& engine, cr::Node* walls) {
-  cr::Node* castle = engine.Find("PointToGo");
+  cr::Node* castle = FindEvenHidden(engine, "PointToGo");
   if (!castle || !walls) return;
   auto& shake = castle->AddComponent<cr::game::CastleShake>();
   shake.castle = cr::Ref<cr::Node>(castle);
@@ -174,7 +174,9 @@ void DressCastle(cr::Engine& engine) {
 
 // The gold display swells as coins arrive.
 void DressGold(cr::Engine& engine) {
-  if (cr::Node* gold = engine.Find("GoldTextObjMoney")) gold->AddComponent<cr::game::GoldPulse>();
+  if (cr::Node* gold = FindEvenHidden(engine, "GoldTextObjMoney")) {
+    gold->AddComponent<cr::game::GoldPulse>();
+  }
 }
 
 void DressSurfaces(cr::Engine& engine) {

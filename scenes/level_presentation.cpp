@@ -100,6 +100,17 @@ cr::Node* Square(cr::Node& sign) {
 
 }  // namespace
 
+cr::Node* FindEvenHidden(cr::Engine& engine, std::string_view name) {
+  cr::Node* found = nullptr;
+  engine.ForEachNode(
+      [&](cr::Node& node) {
+        if (node.name() == name) found = &node;
+        return found == nullptr;
+      },
+      /*includeInactive=*/true);
+  return found;
+}
+
 void DressSign(cr::Node& sign, const char* key, const cr::Node* viewer) {
   // The front is the face towards the viewer: -Z of the sign, or +Z when the viewer is
   // behind that.
@@ -154,7 +165,7 @@ void AddLevelPresentation(cr::Scene& scene) {
   cr::RegisterLanguageCaptionTextures();
   const cr::Node* eyes = scene.FindRoot("Main Camera");
   for (const SignKind& kind : kEnemySigns) {
-    if (cr::Node* sign = engine.Find(kind.node)) DressSign(*sign, kind.key, eyes);
+    if (cr::Node* sign = FindEvenHidden(engine, kind.node)) DressSign(*sign, kind.key, eyes);
   }
 
   // One listener for the whole run, riding on whichever eyes the scene has (a later copy

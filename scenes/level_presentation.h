@@ -3,6 +3,8 @@
 // language on a caption board cut to the words (and a small figure of the enemy above), the
 // one audio listener of the run rides on the eyes, and the headset's field of view is held.
 
+#include <string_view>
+
 #include "platform/engine/behaviour.h"
 
 namespace cr {
@@ -22,6 +24,10 @@ inline constexpr SignKind kEnemySigns[] = {{"ImpTablet", "SignMonster"},
                                            {"monkeyTablet", "SignMonkey"},
                                            {"ZOmbieTablet", "SignZombie"},
                                            {"helicopterTablet", "SignHelicopter"}};
+
+// The first node of that name, hidden ones included (the game's part of the level waits
+// hidden behind the menu while the level is built).
+cr::Node* FindEvenHidden(cr::Engine& engine, std::string_view name);
 
 // Turns a sign board (a board with a coloured square on it) into a localised caption: the
 // square becomes a board showing the texture of `key` in the loaded language, its width
