@@ -10,8 +10,11 @@
 
 namespace cr::game {
 
-float GoldPulse::Gold() const {
-  const GameLogic* game = GameLogic::First();
+// The game is looked for again only when it is gone (a reload makes a new one), not every
+// frame.
+float GoldPulse::Gold() {
+  if (!game_) game_ = GameLogic::First();
+  const GameLogic* game = game_.Get();
   return game ? game->Gold : 0;
 }
 

@@ -6,6 +6,8 @@
 
 namespace cr::game {
 
+class GameLogic;
+
 class GoldPulse : public Behaviour {
   CR_TYPE_NAME(GoldPulse)
  public:
@@ -18,8 +20,9 @@ class GoldPulse : public Behaviour {
   float pulseLeft() const { return pulse_; }
 
  private:
-  float Gold() const;
+  float Gold();
 
+  Ref<GameLogic> game_;
   Vec3 rest_{1};
   float shownGold_ = 0;
   float pulse_ = 0;
