@@ -49,25 +49,28 @@ void HitFeedback::LateUpdate() {
 void HitFeedback::Struck(float loss) {
   flash_ = kFlashTime;
   push_ = kPushTime;
+  flashing_ = pushing_ = true;
   SpawnDamageNumber(transform().position() + kUp * (numberHeight + kNumberLift), loss);
 }
 
+// Full in the frame of the hit, however long that frame, then fading; the frame after it
+// ran out puts the glow out.
 void HitFeedback::ShowFlash(float dt) {
   Renderer* renderer = RendererOf(shape);
-  if (!renderer) return;
-  if (flash_ <= 0) return;
+  if (!renderer || !flashing_) return;
+  renderer->material().SetColor(Material::kEmission, flashColour * (flash_ / kFlashTime));
+  flashing_ = flash_ > 0;
   flash_ = std::max(flash_ - dt, 0.0f);
-  const float strength = flash_ / kFlashTime;
-  renderer->material().SetColor(Material::kEmission, flashColour * strength);
 }
 
-// Knocked straight back at once, then springing forward to rest.
+// Knocked straight back in the frame of the hit, then springing forward to rest.
 void HitFeedback::ShowPush(float dt) {
   Node* model = shape.Get();
-  if (!model || push_ <= 0) return;
-  push_ = std::max(push_ - dt, 0.0f);
+  if (!model || !pushing_) return;
   const float t = push_ / kPushTime;
   model->transform().SetLocalPosition(rest_ + Vec3(0, 0, -kPushDistance * t * t));
+  pushing_ = push_ > 0;
+  push_ = std::max(push_ - dt, 0.0f);
 }
 
 }  // namespace cr::game

@@ -16,7 +16,7 @@ class HitFeedback : public Behaviour {
   static constexpr float kFlashTime = 0.15f;
   static constexpr float kPushDistance = 0.035f;  // metres, straight back
   static constexpr float kPushTime = 0.3f;        // to spring back to rest
-  static constexpr float kNumberLift = 0.05f;     // above the top of the model
+  static constexpr float kNumberLift = 0.02f;     // above the top of the model
 
   Ref<Node> shape;  // the visible model: flashed and pushed (its rest is where it starts)
   float numberHeight = 0.25f;  // where the numbers start, above the enemy's node
@@ -40,6 +40,8 @@ class HitFeedback : public Behaviour {
   float push_ = 0;
   Vec3 rest_{0};
   bool hasHealth_ = false;
+  bool flashing_ = false;  // until the frame that shows the flash gone
+  bool pushing_ = false;
 };
 
 }  // namespace cr::game

@@ -2,7 +2,11 @@
 
 #include <memory>
 
+#include "game/ground_enemies.h"
+#include "game/helicopter.h"
+#include "game/hit_feedback.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/time.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -21,14 +25,26 @@ using cr::Color;
 using cr::Node;
 using cr::Vec3;
 
-Node& Show(cr::Scene& scene, const char* name, const EnemyModel& model, Vec3 at, float yaw) {
+// A model on a "Shape" node below a node with hit points and the hit feedback, as the
+// enemies have them; returns the shape.
+Node& Show(cr::Scene& scene, const char* name, const EnemyModel& model, Vec3 at, float yaw,
+           bool flies) {
   Node& node = scene.CreateNode(name);
   node.transform().SetPosition(at);
   node.transform().SetRotation(cr::Euler(0, yaw, 0));
+  Node& shape = node.CreateChild("Shape");
   auto material = std::make_shared<cr::Material>(name, Color::white());
   material->SetMainTexture(model.palette);
-  node.AddComponent<cr::MeshRenderer>(model.mesh, material);
-  return node;
+  shape.AddComponent<cr::MeshRenderer>(model.mesh, material);
+  if (flies) {
+    node.AddComponent<cr::game::HeliHp>().heliHp = GalleryStrikes::kHealth;
+  } else {
+    node.AddComponent<cr::game::EnemyHP>().HP = GalleryStrikes::kHealth;
+  }
+  auto& feedback = node.AddComponent<cr::game::HitFeedback>();
+  feedback.shape = &shape;
+  feedback.numberHeight = model.mesh->bounds().max().y;
+  return shape;
 }
 
 void Rotor(Node& parent, const char* name, const EnemyModel& model, Vec3 at, Vec3 axis,
@@ -44,6 +60,18 @@ void Rotor(Node& parent, const char* name, const EnemyModel& model, Vec3 at, Vec
 }
 
 }  // namespace
+
+void GalleryStrikes::Update() {
+  next -= cr::Time::deltaTime();
+  if (next > 0) return;
+  next = kEvery;
+  const char* names[] = {"Monster", "Monkey", "Zombie", "Helicopter"};
+  cr::Node* target = cr::Find(names[turn % 4]);
+  ++turn;
+  if (!target) return;
+  if (auto* enemy = target->GetComponent<cr::game::EnemyHP>()) enemy->HP -= kStrike;
+  if (auto* heli = target->GetComponent<cr::game::HeliHp>()) heli->heliHp -= kStrike;
+}
 
 void BuildEnemyGallery(cr::Scene& scene) {
   Node& eyes = scene.CreateNode("Main Camera");
@@ -70,10 +98,11 @@ void BuildEnemyGallery(cr::Scene& scene) {
   floor.castShadows = false;
 
   // Each turned a little towards the camera's left, so its face and one side show.
-  Show(scene, "Monster", MonsterModel(), {-0.33f, 0, 0}, 200);
-  Show(scene, "Monkey", MonkeyModel(), {-0.12f, 0, -0.02f}, 195);
-  Show(scene, "Zombie", ZombieModel(), {0.07f, 0, 0}, 200);
-  Node& heli = Show(scene, "Helicopter", HelicopterModel(), {0.33f, 0.16f, 0.08f}, 215);
+  Show(scene, "Monster", MonsterModel(), {-0.33f, 0, 0}, 200, false);
+  Show(scene, "Monkey", MonkeyModel(), {-0.12f, 0, -0.02f}, 195, false);
+  Show(scene, "Zombie", ZombieModel(), {0.07f, 0, 0}, 200, false);
+  Node& heli = Show(scene, "Helicopter", HelicopterModel(), {0.33f, 0.16f, 0.08f}, 215, true);
+  scene.CreateNode("GalleryStrikes").AddComponent<GalleryStrikes>();
   Rotor(heli, "Rotor", MainRotorModel(), {0, 0.08f, 0.02f}, {0, 1, 0}, 720);
   Rotor(heli, "TailRotor", TailRotorModel(), {0.014f, 0.045f, -0.265f}, {1, 0, 0}, 1500);
 

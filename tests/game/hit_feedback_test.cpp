@@ -111,6 +111,17 @@ TEST_F(HitFeedbackTest, TheModelSpringsBackAndTheNumberRisesAndGoes) {
   EXPECT_FALSE(number);
 }
 
+TEST_F(HitFeedbackTest, ASlowFrameStillShowsTheHitInFull) {
+  Target t = MakeTarget(false, 15);
+  *t.health = 10;
+  Frame(1.0 / 3);  // longer than the flash and the push
+  EXPECT_GT(Glow(t).r, 0.9f);
+  EXPECT_NEAR(t.shape->transform().localPosition().z, -HitFeedback::kPushDistance, 1e-6f);
+  Frame(1.0 / 3);
+  EXPECT_EQ(Glow(t).r, 0);
+  EXPECT_EQ(t.shape->transform().localPosition(), Vec3(0));
+}
+
 TEST_F(HitFeedbackTest, TheCastleShakesItsPartsNotItself) {
   Node& castle = castle_->node();
   Node& part = castle.CreateChild("Turret");
