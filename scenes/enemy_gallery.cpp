@@ -101,7 +101,7 @@ void BuildEnemyGallery(cr::Scene& scene) {
   Show(scene, "Monster", MonsterModel(), {-0.33f, 0, 0}, 200, false);
   Show(scene, "Monkey", MonkeyModel(), {-0.12f, 0, -0.02f}, 195, false);
   Show(scene, "Zombie", ZombieModel(), {0.07f, 0, 0}, 200, false);
-  Node& heli = Show(scene, "Helicopter", HelicopterModel(), {0.33f, 0.16f, 0.08f}, 215, true);
+  Node& heli = Show(scene, "Helicopter", HelicopterModel(), {0.3f, 0.16f, 0.12f}, 250, true);
   scene.CreateNode("GalleryStrikes").AddComponent<GalleryStrikes>();
   Rotor(heli, "Rotor", MainRotorModel(), {0, 0.08f, 0.02f}, {0, 1, 0}, 720);
   Rotor(heli, "TailRotor", TailRotorModel(), {0.014f, 0.045f, -0.265f}, {1, 0, 0}, 1500);
