@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "game/castle_shake.h"
+#include "game/gold_pulse.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/image_file.h"
 #include "platform/render/light.h"
 #include "platform/render/renderers.h"
 #include "platform/render/ui.h"
 #include "scenes/dev_driver.h"
+#include "scenes/level_presentation.h"
 #include "shell/fps_meter.h"
 #include "shell/gear_vr_settings.h"
 #include "shell/look_helpers.h"
@@ -134,6 +138,19 @@ std::vector<cr::Node*> Turrets(cr::Node* walls) {
   return out;
 }
 
+// A hit shakes what is seen of the castle: the parts below its walls that hold no
+// collider (the walls' own collider and the castle's trigger stay where they are).
+void ShakeWithTheCastle(cr::Engine& engine, cr::Node* walls) {
+  cr::Node* castle = FindEvenHidden(engine, "PointToGo");
+  if (!castle || !walls) return;
+  auto& shake = castle->AddComponent<cr::game::CastleShake>();
+  shake.castle = cr::Ref<cr::Node>(castle);
+  for (const auto& child : walls->children()) {
+    if (child->GetComponentInChildren<cr::ColliderBase>(true)) continue;
+    shake.parts.emplace_back(child.get());
+  }
+}
+
 void DressCastle(cr::Engine& engine) {
   cr::Node* walls = engine.Find("CastleWalls");
   for (cr::Node* turret : Turrets(walls)) {
@@ -151,6 +168,14 @@ void DressCastle(cr::Engine& engine) {
     cr::Node& flag = Box(*walls, "Flag", {0.045f, 0.31f, 0}, {0.08f, 0.05f, 0.004f}, kFlagCloth);
     flag.GetComponent<cr::MeshRenderer>()->material().SetColor(cr::Material::kEmission,
                                                                Color(0.15f, 0.02f, 0.0f));
+  }
+  ShakeWithTheCastle(engine, walls);
+}
+
+// The gold display swells as coins arrive.
+void DressGold(cr::Engine& engine) {
+  if (cr::Node* gold = FindEvenHidden(engine, "GoldTextObjMoney")) {
+    gold->AddComponent<cr::game::GoldPulse>();
   }
 }
 
@@ -205,7 +230,9 @@ void DressLevel(cr::Scene& scene) {
   }
   DressSurfaces(scene.engine());
   DressCastle(scene.engine());
+  DressGold(scene.engine());
   AddPresentationHelpers(scene);
+  AddLevelPresentation(scene);
   scene.CreateNode("LevelEnvironment").AddComponent<LevelEnvironment>().environment = LevelLook();
 }
 

@@ -3,7 +3,10 @@
 #include "game/bomb.h"
 #include "game/ground_enemies.h"
 #include "game/helicopter.h"
+#include "game/hit_feedback.h"
 #include "platform/engine/engine.h"
+#include "platform/render/renderers.h"
+#include "scenes/enemy_models.h"
 #include "scenes/level_parts.h"
 #include "scenes/tower_templates.h"
 
@@ -50,10 +53,25 @@ void AddEnemyController(Node& model, float deathLength) {
 struct GroundEnemy {
   const char* name;
   Vec3 size;
-  Color color;
+  const EnemyModel& model;
   float hp;
   float speed;
 };
+
+// The model's one mesh, on a "Shape" node of its own below the animated node: the pose
+// moves the animated node, the hit feedback pushes the shape. The material's colour is
+// the enemy's tint, white at full health, multiplying the model's palette.
+cr::Node& AddModel(Node& parent, const EnemyModel& model, bool skinned) {
+  Node& shape = parent.CreateChild("Shape");
+  auto material = std::make_shared<cr::Material>(model.mesh->name(), Color::white());
+  material->SetMainTexture(model.palette);
+  if (skinned) {
+    shape.AddComponent<cr::SkinnedMeshRenderer>(model.mesh, material);
+  } else {
+    shape.AddComponent<cr::MeshRenderer>(model.mesh, material);
+  }
+  return shape;
+}
 
 Node& BuildGroundEnemy(Node& root, const GroundEnemy& kind, const LevelTemplates& t) {
   root.SetTag("Enemy");
@@ -61,11 +79,7 @@ Node& BuildGroundEnemy(Node& root, const GroundEnemy& kind, const LevelTemplates
   AddRigidBody(root, 1, false, true);
   AddAgent(root, kind.speed, kAgentRadius, kind.size.y);
   Node& model = root.CreateChild("Model");
-  AddSkinnedBox(model, kind.size, kind.color, {0, kind.size.y / 2, 0});
-  // Eyes on the front show which way it walks.
-  Node& eyes = model.CreateChild("Eyes");
-  AddBoxMesh(eyes, {kind.size.x * 0.7f, kind.size.y * 0.15f, 0.01f}, Color(1, 1, 0.8f),
-             {0, kind.size.y * 0.75f, kind.size.z / 2});
+  Node& shape = AddModel(model, kind.model, /*skinned=*/true);
   AddEnemyController(model, 0.8f);
   Node& body = root.CreateChild("Body");
   body.transform().SetLocalPosition({0, kind.size.y / 2, 0});
@@ -83,6 +97,9 @@ Node& BuildGroundEnemy(Node& root, const GroundEnemy& kind, const LevelTemplates
   hp.MeshRenderrr = &model;
   hp.Coin = t.coin;
   hp.particleBoom = t.boom;
+  auto& feedback = root.AddComponent<cr::game::HitFeedback>();
+  feedback.shape = &shape;
+  feedback.numberHeight = kind.size.y;
   return root;
 }
 
@@ -117,66 +134,74 @@ LevelTemplates MakeTemplates() {
   t.monster = {
       "Monster", [base](Node& r) {
         Node& root = BuildGroundEnemy(
-            r,
-            {"Monster", {0.16f, 0.25f, 0.13f}, Color(0.3f, 0.75f, 0.3f), kMonsterHP, kMonsterSpeed},
-            base);
+            r, {"Monster", {0.16f, 0.25f, 0.13f}, MonsterModel(), kMonsterHP, kMonsterSpeed}, base);
         root.GetComponent<EnemyHP>()->MobMonser = true;
         root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonsterSpeed;
       }};
-  t.monkey = {
-      "Monkey", [base](Node& r) {
-        Node& root = BuildGroundEnemy(
-            r, {"Monkey", {0.11f, 0.16f, 0.09f}, Color(0.6f, 0.4f, 0.2f), kMonkeyHP, kMonkeySpeed},
-            base);
-        root.GetComponent<EnemyHP>()->monkey = true;
-        root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonkeySpeed;
-      }};
-  t.zombie = {
-      "Zombie", [base](Node& r) {
-        Node& root = BuildGroundEnemy(
-            r, {"Zombie", {0.13f, 0.23f, 0.09f}, Color(0.5f, 0.55f, 0.6f), kZombieHP, kZombieSpeed},
-            base);
-        root.GetComponent<EnemyHP>()->zombie = true;
-        root.AddComponent<cr::game::ZombieDest>();
-      }};
-  t.helicopter = {
-      "Helicopter", [base](Node& r) {
-        r.SetTag("Helicopter");
-        AddBoxCollider(r, {0.2f, 0.12f, 0.32f}, false);
-        // It floats on its own forces: no gravity, and drag that turns a force into a speed.
-        AddRigidBody(r, 0.2f, false, false, 4.0f);
-        AddConstantForce(r);
-        AddSoundSource(r);
-        Node& model = r.CreateChild("Model");
-        AddBoxMesh(model, {0.16f, 0.12f, 0.28f}, Color(0.25f, 0.3f, 0.25f));
-        Node& tail = model.CreateChild("Tail");
-        AddBoxMesh(tail, {0.03f, 0.03f, 0.18f}, Color(0.25f, 0.3f, 0.25f), {0, 0.02f, -0.22f});
-        Node& rotor = model.CreateChild("Rotor");
-        rotor.transform().SetLocalPosition({0, 0.08f, 0});
-        AddBoxMesh(rotor, {0.4f, 0.008f, 0.03f}, Color(0.1f, 0.1f, 0.1f));
-        Node& drop = r.CreateChild("ThrowAtPoint");
-        drop.transform().SetLocalPosition({0, -0.1f, 0});
-        auto& hp = r.AddComponent<cr::game::HeliHp>();
-        hp.heliHp = kHeliHP;
-        hp.bigBoomTemplate = base.bigBoom;
-        hp.explosionSound = Effect("explosion");
-        auto& flight = r.AddComponent<cr::game::HeliFlyDest>();
-        flight.Distance = 1.5f;
-        flight.SpeedRotate = 2.5f;
-        flight.speed = 1.5f;
-        flight.bombThrow = base.bomb;
-        flight.ThrowAtPoint = &drop;
-        // Bombs fall twice a second while it hovers over its target.
-        const PoseDef spin{.path = "Model/Rotor", .euler = {0, 170, 0}};
-        AddController(r, "Fly",
-                      {{.name = "Fly", .length = 0.3f, .loop = true, .poses = {spin}},
-                       {.name = "Shoot",
-                        .length = 0.5f,
-                        .loop = true,
-                        .events = {{0.25f, "ThrowBomb"}},
-                        .poses = {spin}}},
-                      {{"Fly", "shoot", true, "Shoot"}, {"Shoot", "shoot", false, "Fly"}});
-      }};
+  t.monkey = {"Monkey", [base](Node& r) {
+                Node& root = BuildGroundEnemy(
+                    r, {"Monkey", {0.11f, 0.16f, 0.09f}, MonkeyModel(), kMonkeyHP, kMonkeySpeed},
+                    base);
+                root.GetComponent<EnemyHP>()->monkey = true;
+                root.AddComponent<cr::game::MonsterMobDest>().walkSpeed = kMonkeySpeed;
+              }};
+  t.zombie = {"Zombie", [base](Node& r) {
+                Node& root = BuildGroundEnemy(
+                    r, {"Zombie", {0.13f, 0.23f, 0.09f}, ZombieModel(), kZombieHP, kZombieSpeed},
+                    base);
+                root.GetComponent<EnemyHP>()->zombie = true;
+                root.AddComponent<cr::game::ZombieDest>();
+              }};
+  t.helicopter = {"Helicopter", [base](Node& r) {
+                    r.SetTag("Helicopter");
+                    AddBoxCollider(r, {0.2f, 0.12f, 0.32f}, false);
+                    // It floats on its own forces: no gravity, and drag that turns a force into a
+                    // speed.
+                    AddRigidBody(r, 0.2f, false, false, 4.0f);
+                    AddConstantForce(r);
+                    AddSoundSource(r);
+                    Node& model = r.CreateChild("Model");
+                    Node& shape = AddModel(model, HelicopterModel(), /*skinned=*/false);
+                    Node& rotor = shape.CreateChild("Rotor");
+                    rotor.transform().SetLocalPosition({0, 0.08f, 0.02f});
+                    AddModel(rotor, MainRotorModel(), false);
+                    rotor.AddComponent<RotorSpin>();
+                    Node& tailRotor = shape.CreateChild("TailRotor");
+                    tailRotor.transform().SetLocalPosition({0.014f, 0.045f, -0.265f});
+                    AddModel(tailRotor, TailRotorModel(), false);
+                    auto& tailSpin = tailRotor.AddComponent<RotorSpin>();
+                    tailSpin.axis = {1, 0, 0};
+                    tailSpin.degreesPerSecond = 1500;
+                    Node& drop = r.CreateChild("ThrowAtPoint");
+                    drop.transform().SetLocalPosition({0, -0.1f, 0});
+                    auto& hp = r.AddComponent<cr::game::HeliHp>();
+                    hp.heliHp = kHeliHP;
+                    hp.bigBoomTemplate = base.bigBoom;
+                    hp.explosionSound = Effect("explosion");
+                    auto& flight = r.AddComponent<cr::game::HeliFlyDest>();
+                    flight.Distance = 1.5f;
+                    flight.SpeedRotate = 2.5f;
+                    flight.speed = 1.5f;
+                    flight.bombThrow = base.bomb;
+                    flight.ThrowAtPoint = &drop;
+                    auto& feedback = r.AddComponent<cr::game::HitFeedback>();
+                    feedback.shape = &shape;
+                    feedback.numberHeight = 0.12f;
+                    // Bombs fall twice a second while it hovers over its target; it rocks gently in
+                    // flight and dips its nose over the target.
+                    AddController(
+                        r, "Fly",
+                        {{.name = "Fly",
+                          .length = 1.6f,
+                          .loop = true,
+                          .poses = {{.path = "Model", .euler = {0, 0, 3}}}},
+                         {.name = "Shoot",
+                          .length = 0.5f,
+                          .loop = true,
+                          .events = {{0.25f, "ThrowBomb"}},
+                          .poses = {{.path = "Model", .euler = {8, 0, 0}}}}},
+                        {{"Fly", "shoot", true, "Shoot"}, {"Shoot", "shoot", false, "Fly"}});
+                  }};
   return t;
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "scenes/calibration_scene.h"
+#include "scenes/enemy_gallery.h"
 #include "scenes/level_menu.h"
 #include "scenes/privacy_scene.h"
 #include "scenes/start_scene.h"
@@ -19,6 +20,7 @@ const std::vector<SceneDefinition>& SceneOrder() {
       {kCardboardLevelSceneName, BuildCardboardLevel},
       {kCardboardPrivacySceneName, BuildCardboardPrivacyScene},
       {CalibrationScene::kName, BuildCalibrationScene},
+      {kEnemyGallerySceneName, BuildEnemyGallery},
   };
   return order;
 }

@@ -7,13 +7,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/castle_shake.h"
 #include "game/game_logic.h"
+#include "game/gold_pulse.h"
+#include "game/wave_composer.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/renderers.h"
+#include "scenes/level_presentation.h"
 #include "scenes/register.h"
+#include "shell/audio_listener_singleton.h"
+#include "shell/gear_vr_settings.h"
 
 namespace scenes {
 namespace {
@@ -84,6 +92,73 @@ TEST_F(LevelDressing, TheLookEndsWithTheLevel) {
   engine_.RunFrame(0.02);
   engine_.RunFrame(0.02);
   EXPECT_FALSE(cr::RenderSettings::environment().fog);
+}
+
+// The presentation helpers in the level: each enemy sign shows its name in the loaded
+// language, one listener hears, and the headset's field of view holds the eyes' own.
+TEST_F(LevelDressing, SignsShowTheLoadedLanguagesNames) {
+  // The signs are hidden until their kind first comes: reached through the wave composer.
+  auto* composer = engine_.FindObjectOfType<cr::game::AllMobsSpawn>(/*includeInactive=*/true);
+  ASSERT_NE(composer, nullptr);
+  const std::pair<cr::Node*, SignKind> signs[] = {
+      {composer->ImpTablet.Get(), kEnemySigns[0]},
+      {composer->monkeyTablet.Get(), kEnemySigns[1]},
+      {composer->ZOmbieTablet.Get(), kEnemySigns[2]},
+      {composer->helicopterTablet.Get(), kEnemySigns[3]}};
+  // Shown as the composer shows them, and held up for the test while it stands still.
+  composer->SetEnabled(false);
+  for (const auto& [sign, kind] : signs) {
+    ASSERT_NE(sign, nullptr);
+    for (cr::Node* n = sign; n; n = n->parent()) n->SetActive(true);
+  }
+  engine_.RunFrame(0.02);
+  for (const auto& [sign, kind] : signs) {
+    SCOPED_TRACE(kind.node);
+    EXPECT_EQ(sign->name(), kind.node);
+    cr::Node* caption = sign->FindChild("Caption");
+    ASSERT_NE(caption, nullptr);
+    auto* renderer = caption->GetComponent<cr::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    const auto english = renderer->material().mainTexture();
+    const auto englishBoard = renderer->mesh();
+    ASSERT_NE(english, nullptr);
+    EXPECT_EQ(english->name(), cr::LanguageManager::Instance().GetTexture(kind.key).value());
+    cr::LanguageManager::Instance().LoadLanguage("ru");
+    EXPECT_NE(renderer->material().mainTexture(), english);
+    cr::LanguageManager::Instance().LoadLanguage("en");
+    EXPECT_EQ(renderer->material().mainTexture(), english);
+    // The board is cut to the words: narrower than the whole caption picture.
+    EXPECT_LT(englishBoard->bounds().size.x, 0.05f * 4);
+  }
+}
+
+TEST_F(LevelDressing, OneListenerHearsAndTheFieldOfViewHolds) {
+  engine_.RunFrame(0.02);
+  int listening = 0;
+  for (cr::AudioListener* ear : engine_.FindObjectsOfType<cr::AudioListener>()) {
+    if (ear->isActiveAndEnabled()) ++listening;
+  }
+  EXPECT_EQ(listening, 1);
+  ASSERT_NE(cr::AudioListenerSingleton::instance.Get(), nullptr);
+  EXPECT_EQ(cr::AudioListenerSingleton::instance->transform().position(),
+            Named("Main Camera").transform().position());
+  auto* fov = engine_.FindObjectOfType<cr::GearVRFovOverride>();
+  ASSERT_NE(fov, nullptr);
+  EXPECT_EQ(fov->c.Get(), Named("Main Camera").GetComponent<cr::Camera>());
+  EXPECT_NE(engine_.FindObjectOfType<cr::GearVRCpuGpuSettings>(), nullptr);
+}
+
+TEST_F(LevelDressing, TheCastleShakesItsLooksAndTheGoldDisplaySwells) {
+  auto* shake = engine_.FindObjectOfType<cr::game::CastleShake>(/*includeInactive=*/true);
+  ASSERT_NE(shake, nullptr);
+  EXPECT_FALSE(shake->parts.empty());
+  for (const auto& part : shake->parts) {
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetComponentInChildren<cr::ColliderBase>(true), nullptr) << part->name();
+  }
+  auto* pulse = engine_.FindObjectOfType<cr::game::GoldPulse>(/*includeInactive=*/true);
+  ASSERT_NE(pulse, nullptr);
+  EXPECT_EQ(pulse->name(), "GoldTextObjMoney");
 }
 
 }  // namespace
