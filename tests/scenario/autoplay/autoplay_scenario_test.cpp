@@ -1,0 +1,142 @@
+// The autoplay player, headless from the start scene with the program's defaults (frame time,
+// simulated person, settings in a fresh folder), as `castle-reach --headless --autoplay`
+// runs it: it passes the consent gate with the mouse, calibrates, starts the endless game by
+// hand and plays its first waves with the simulated person's hands only.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/castle-reach/modules.h"
+#include "calibration/calibration_info.h"
+#include "calibration/t_pose_calibration.h"
+#include "calibration/t_pose_calibration_ui.h"
+#include "game/castle.h"
+#include "game/game_logic.h"
+#include "platform/android/android.h"
+#include "platform/core/log.h"
+#include "platform/engine/app_hooks.h"
+#include "platform/engine/engine.h"
+#include "platform/localisation/language_manager.h"
+#include "scenes/autoplay_player.h"
+#include "scenes/autoplay_sensor.h"
+#include "scenes/dev_driver.h"
+#include "services/current_user_tracker.h"
+#include "services/velkora_loader.h"
+#include "services/velkora_manager.h"
+#include "shell/game_version.h"
+#include "tracking/runtime/velkora.h"
+
+namespace scenes {
+namespace {
+
+using namespace cr;
+
+constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
+// Enough for the way in and three waves; the run stops once the third wave is over.
+constexpr double kMostSeconds = 260;
+
+void ResetStatics() {
+  velkora::Velkora::Reset();
+  VelkoraManager::ResetForTests();
+  VelkoraLoader::ResetForTests();
+  CurrentUserTracker::ResetForTests();
+  TPoseCalibration::ResetForTests();
+  TPoseCalibrationUI::ResetForTests();
+  CalibrationInfo::ResetForTests();
+  GameVersion::ResetForTests();
+  game::GameLogic::ResetClassWide();
+  android::ResetSettings();
+  android::Java::StopAnswerThreads();
+  CurrentDevOptions() = {};
+  CurrentAutoplayOptions() = {};
+}
+
+size_t CountStarting(const std::vector<std::string>& lines, std::string_view start) {
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
+}
+
+class Autoplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    configDir = std::filesystem::temp_directory_path() /
+                fmt::format("castle-reach-autoplay-{}", ::getpid());
+    std::filesystem::remove_all(configDir);
+    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
+    ResetStatics();
+    LanguageManager::Instance().LoadLanguage("en");
+    app::InstallModules(hooks);
+    options.headless = true;
+    CurrentAutoplayOptions().enabled = true;  // --autoplay
+    engine = std::make_unique<Engine>(
+        EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
+    for (auto& created : hooks.engineCreated) created(*engine, options);
+    for (auto& add : hooks.registerScenes) add(engine->scenes());
+    engine->LoadScene(0);
+  }
+  void TearDown() override {
+    for (auto& shutdown : hooks.shutdown) shutdown(*engine);
+    engine.reset();
+    ResetStatics();
+    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
+    std::filesystem::remove_all(configDir);
+  }
+
+  std::filesystem::path configDir;
+  AppHooks hooks;
+  AppOptions options;
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(Autoplay, FromTheStartSceneThePlayerHoldsThreeWavesWithItsHands) {
+  LogCapture log;
+  int mostDecisions = 0;
+  bool thirdWaveOver = false;
+  SensorAutoplay* player = nullptr;
+  for (double t = 0; t < kMostSeconds && !thirdWaveOver; t += kFrame) {
+    engine->RunFrame(kFrame);
+    if (player == nullptr) player = FindObjectOfType<SensorAutoplay>();
+    const game::GameLogic* game = game::GameLogic::instance.Get();
+    ASSERT_FALSE(game::GameLogic::GameOver) << "game over at wave " << game->WaveCaptionNumber();
+    thirdWaveOver = game != nullptr && game->level >= 3 && game->WaitForButton;
+  }
+  ASSERT_NE(player, nullptr) << "no player in the level";
+  mostDecisions = player->Decisions("wave");
+  const std::vector<std::string> lines = log.Texts();
+
+  EXPECT_TRUE(thirdWaveOver) << "the third wave did not end within " << kMostSeconds << " s";
+  // The way in: consent by the mouse, calibration by the T-pose, the game by hand.
+  EXPECT_EQ(CountStarting(lines, "autoplay: accept the consent"), 1u);
+  EXPECT_TRUE(CalibrationInfo::Calibrated());
+  EXPECT_EQ(player->Decisions("start"), 1);
+  // The waves by the button, each push a decision of its own.
+  EXPECT_EQ(CountStarting(lines, "wave 3:"), 1u);
+  EXPECT_GE(mostDecisions, 3);
+  // Towers bought on the pedestals and set down on the ground by a hand.
+  EXPECT_GE(CountStarting(lines, "tower bought:"), 1u);
+  EXPECT_GE(CountStarting(lines, "tower set down at"), 1u);
+  EXPECT_EQ(CountStarting(lines, "tower set down at"),
+            static_cast<size_t>(player->Decisions("place")) - CountStarting(lines, "tower sold:"))
+      << "a placement decided that did not happen";
+  // Coins touched by a hand, and traps set off by their levers.
+  EXPECT_GE(player->Decisions("coin"), 1);
+  EXPECT_GE(CountStarting(lines, "trap "), 1u);
+  const game::GameLogic* game = game::GameLogic::instance.Get();
+  ASSERT_NE(game, nullptr);
+  const game::PointToGo* castle = const_cast<game::GameLogic*>(game)->Castle();
+  ASSERT_NE(castle, nullptr);
+  EXPECT_GT(castle->CastleHP, 0);
+  EXPECT_EQ(engine->errorCount(), 0);
+}
+
+}  // namespace
+}  // namespace scenes
