@@ -46,6 +46,8 @@ constexpr float kTrapZone = 0.45f;
 constexpr std::array<std::string_view, 4> kMix = {cr::game::kStandardBullet,
                                                   cr::game::kTripleBullet,
                                                   cr::game::kStandardBullet, cr::game::kBigBullet};
+// An enemy is struck this high over where it walks.
+constexpr float kEnemyHitHeight = 0.04f;
 // A lever struck is left alone this long, while its trap gets going.
 constexpr float kLeverPatience = 4;
 // A spot where a tower would not go down is not tried again for this long.
@@ -187,15 +189,17 @@ bool SensorAutoplay::Choose() {
   const std::vector<autoplay::EnemyView> enemies = autoplay::Enemies();
   const Vec3 stance = body_->stepped();
 
-  // An enemy at the castle within the touch hand's reach.
+  // An enemy at the castle within the touch hand's reach, from where the body stands or a
+  // step away.
   for (const autoplay::EnemyView& enemy : enemies) {
-    const Vec3 hit = enemy.position + Vec3(0, 0.04f, 0);
-    if (!body_->Reaches(HandSide::Right, hit + Vec3(0, kOver, 0)) ||
-        !body_->Reaches(HandSide::Right, hit))
-      continue;
+    const Vec3 hit = enemy.position + Vec3(0, kEnemyHitHeight, 0);
+    const std::optional<Vec3> from = StanceFor(HandSide::Right, hit);
+    if (!from) continue;
     Decide("strike", fmt::format("strike {} at {} (hp {})", enemy.node->name(), At(hit),
                                  cr::game::ShortestDecimal(enemy.hp)));
-    Swing(HandSide::Right, *enemy.node, Vec3(0, 0.04f, 0), kOver + 0.02f);
+    if (*from != stance)
+      task_.push_back({.hand = HandSide::Right, .point = Above(hit), .stance = *from});
+    Swing(HandSide::Right, *enemy.node, Vec3(0, kEnemyHitHeight, 0), kOver + 0.02f);
     return true;
   }
 

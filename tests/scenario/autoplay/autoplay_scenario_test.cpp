@@ -124,9 +124,12 @@ TEST_F(Autoplay, FromTheStartSceneThePlayerHoldsThreeWavesWithItsHands) {
   // Towers bought on the pedestals and set down on the ground by a hand.
   EXPECT_GE(CountStarting(lines, "tower bought:"), 1u);
   EXPECT_GE(CountStarting(lines, "tower set down at"), 1u);
-  EXPECT_EQ(CountStarting(lines, "tower set down at"),
-            static_cast<size_t>(player->Decisions("place")) - CountStarting(lines, "tower sold:"))
-      << "a placement decided that did not happen";
+  // Every tower bought went down on the ground or was sold; one may still be in a hand.
+  const size_t bought = CountStarting(lines, "tower bought:");
+  const size_t gone =
+      CountStarting(lines, "tower set down at") + CountStarting(lines, "tower sold:");
+  EXPECT_LE(gone, bought);
+  EXPECT_GE(gone + 1, bought);
   // Coins touched by a hand, and traps set off by their levers.
   EXPECT_GE(player->Decisions("coin"), 1);
   EXPECT_GE(CountStarting(lines, "trap "), 1u);
