@@ -20,12 +20,16 @@
 #include "calibration/t_pose_calibration.h"
 #include "calibration/t_pose_calibration_ui.h"
 #include "game/castle.h"
+#include "game/coin.h"
 #include "game/game_logic.h"
+#include "game/rules.h"
+#include "game/tower_enabled.h"
 #include "platform/android/android.h"
 #include "platform/core/log.h"
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
+#include "scenes/autoplay_game_view.h"
 #include "scenes/autoplay_player.h"
 #include "scenes/autoplay_sensor.h"
 #include "scenes/dev_driver.h"
@@ -91,6 +95,19 @@ class Autoplay : public ::testing::Test {
     std::filesystem::remove_all(configDir);
   }
 
+  // A spent tower's coin on the near left ground patch, away from its towers; its value.
+  float PlantCoin() {
+    Node* ground = engine->Find("GroundLeft");
+    for (game::TowerEnabled* tower : FindObjectsOfType<game::TowerEnabled>()) {
+      if (!tower->coin || ground == nullptr) continue;
+      const Vec3 at = ground->transform().position() + Vec3(-0.12f, 0.01f, -0.12f);
+      Node& coin = Instantiate(tower->coin, at, kIdentity);
+      const auto* script = coin.GetComponent<game::CoinScript>();
+      return script ? script->costCoin : 0;
+    }
+    return 0;
+  }
+
   std::filesystem::path configDir;
   AppHooks hooks;
   AppOptions options;
@@ -102,9 +119,13 @@ TEST_F(Autoplay, FromTheStartSceneThePlayerHoldsThreeWavesWithItsHands) {
   int mostDecisions = 0;
   bool thirdWaveOver = false;
   SensorAutoplay* player = nullptr;
+  float plantedCoin = 0;
   for (double t = 0; t < kMostSeconds && !thirdWaveOver; t += kFrame) {
     engine->RunFrame(kFrame);
     if (player == nullptr) player = FindObjectOfType<SensorAutoplay>();
+    // Coins drop where enemies die, down the road and out of reach; once the first tower
+    // stands, a coin of the kind a spent tower leaves lies on a ground patch in reach.
+    if (plantedCoin == 0 && autoplay::PlacedTowers() > 0) plantedCoin = PlantCoin();
     const game::GameLogic* game = game::GameLogic::instance.Get();
     ASSERT_FALSE(game::GameLogic::GameOver) << "game over at wave " << game->WaveCaptionNumber();
     thirdWaveOver = game != nullptr && game->level >= 3 && game->WaitForButton;
@@ -130,8 +151,12 @@ TEST_F(Autoplay, FromTheStartSceneThePlayerHoldsThreeWavesWithItsHands) {
       CountStarting(lines, "tower set down at") + CountStarting(lines, "tower sold:");
   EXPECT_LE(gone, bought);
   EXPECT_GE(gone + 1, bought);
-  // Coins touched by a hand, and traps set off by their levers.
+  // The coin in reach taken by a hand, at its full value; traps set off by their levers.
+  ASSERT_GT(plantedCoin, 0) << "no coin planted";
   EXPECT_GE(player->Decisions("coin"), 1);
+  EXPECT_GE(
+      CountStarting(lines, fmt::format("coin credited: {},", game::ShortestDecimal(plantedCoin))),
+      1u);
   EXPECT_GE(CountStarting(lines, "trap "), 1u);
   const game::GameLogic* game = game::GameLogic::instance.Get();
   ASSERT_NE(game, nullptr);
