@@ -19,6 +19,8 @@ void AddPlayer(int index) {
     scene.CreateNode("AutoplayConsent").AddComponent<AutoplayConsent>();
   } else if (entry->name == kLevelSceneName) {
     scene.CreateNode("SensorAutoplay").AddComponent<SensorAutoplay>();
+  } else if (entry->name == kCardboardLevelSceneName) {
+    cr::LogWarning("autoplay: no player for the no-sensor level yet; it is left to the person");
   }
 }
 

@@ -55,15 +55,12 @@ constexpr float kBadSpotSeconds = 20;
 
 std::string At(Vec3 p) { return fmt::format("{:.2f},{:.2f}", p.x, p.z); }
 
+// The tower carrier on the hand's node.
 cr::game::TowerUp* Carrier(HandSide hand) {
-  cr::Node* node = cr::Engine::Current().Find(hand == HandSide::Right ? "RightHand/TowerCarrier"
-                                                                      : "LeftHand/TowerCarrier");
-  if (node == nullptr) {
-    cr::Node* handNode = cr::Engine::Current().Find(
-        hand == HandSide::Right ? LevelPlayer::kRightHandName : LevelPlayer::kLeftHandName);
-    node = handNode ? handNode->FindChild("TowerCarrier") : nullptr;
-  }
-  return node ? node->GetComponent<cr::game::TowerUp>() : nullptr;
+  cr::Node* handNode = cr::Engine::Current().Find(
+      hand == HandSide::Right ? LevelPlayer::kRightHandName : LevelPlayer::kLeftHandName);
+  cr::Node* carrier = handNode ? handNode->FindChild("TowerCarrier") : nullptr;
+  return carrier ? carrier->GetComponent<cr::game::TowerUp>() : nullptr;
 }
 
 }  // namespace
