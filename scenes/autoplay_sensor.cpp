@@ -28,7 +28,7 @@ using cr::game::GameLogic;
 
 // The hands travel this high over the table, clear of the levers' posts.
 constexpr float kTravelHeight = 1.36f;
-// Where each hand rests, from the shoulders' middle.
+// Where each hand rests over the play spot (scene metres), carried along by the steps.
 constexpr Vec3 kRestRight{0.22f, 1.36f, 0.05f};
 constexpr Vec3 kRestLeft{-0.22f, 1.36f, 0.05f};
 // Over a target, before going down to it, and after.
