@@ -8,6 +8,7 @@
 #include "game/crab.h"
 #include "game/game_logic.h"
 #include "game/ground_enemies.h"
+#include "game/helicopter.h"
 #include "game/rock.h"
 #include "game/tower_enabled.h"
 #include "game/tower_marks.h"
@@ -77,6 +78,16 @@ std::vector<EnemyView> Enemies() {
     return Across(a.position, at) < Across(b.position, at);
   });
   return enemies;
+}
+
+std::vector<EnemyView> Helicopters() {
+  std::vector<EnemyView> flying;
+  for (cr::game::HeliHp* hp : cr::FindObjectsOfType<cr::game::HeliHp>()) {
+    cr::Node& node = hp->node();
+    if (hp->heliHp <= 0 || hp->dieing || hp->isDied || !Alive(node)) continue;
+    flying.push_back({&node, node.transform().position(), hp->heliHp, false});
+  }
+  return flying;
 }
 
 std::vector<TrapView> Traps() {

@@ -40,6 +40,8 @@ struct EnemyView {
 };
 // The living enemies, nearest to the castle first.
 std::vector<EnemyView> Enemies();
+// The helicopters still flying.
+std::vector<EnemyView> Helicopters();
 
 struct TrapView {
   std::string lever;         // the lever's node, struck to set the trap off

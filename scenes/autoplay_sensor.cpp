@@ -186,9 +186,11 @@ bool SensorAutoplay::Choose() {
   const std::vector<autoplay::EnemyView> enemies = autoplay::Enemies();
   const Vec3 stance = body_->stepped();
 
-  // An enemy at the castle within the touch hand's reach, from where the body stands or a
-  // step away.
-  for (const autoplay::EnemyView& enemy : enemies) {
+  // An enemy at the castle or a helicopter over the towers within the touch hand's reach,
+  // from where the body stands or a step away.
+  std::vector<autoplay::EnemyView> targets = enemies;
+  for (const autoplay::EnemyView& heli : autoplay::Helicopters()) targets.push_back(heli);
+  for (const autoplay::EnemyView& enemy : targets) {
     const Vec3 hit = enemy.position + Vec3(0, kEnemyHitHeight, 0);
     const std::optional<Vec3> from = StanceFor(HandSide::Right, hit);
     if (!from) continue;

@@ -3,7 +3,8 @@
 // body (autoplay_sensor_body.h): it takes the T-pose until calibrated, holds a hand on the
 // menu's "Endless game" button, and then defends the castle, one task at a time, the first
 // that applies of:
-//   strike     an enemy within the touch hand's reach: the hand swings down through it
+//   strike     an enemy at the castle or a helicopter over the towers within the touch
+//              hand's reach: the hand swings down through it
 //   place      a carried tower goes down on a free spot of a "Ground" pad, held low and
 //              still; with no free spot left it is sold in the sell zone instead
 //   coin       a coin within reach is touched
