@@ -9,9 +9,13 @@
 //              still; with no free spot left it is sold in the sell zone instead
 //   coin       a coin within reach is touched
 //   trap       a trap that has cooled down while enemies walk into it: its lever is struck
-//   buy        the dearest shop tower the gold pays for (while a free spot is left) is held
+//   buy        the next kind of a fixed mix (standard, freezing, standard, heavy) once the
+//              gold pays for it (the first tower: the dearest it pays for), while a free spot
+//              is in reach: the left hand holds it on its pedestal
 //   wave       the game waits: the wave button is pushed
-// Between tasks the hands rest above the table. Each task is logged once when chosen.
+// The body steps forward or to the right where a pad, coin or enemy needs it, and back to the
+// play spot for the shop, the levers and the button. Between tasks the hands rest above the
+// table. Each task is logged once when chosen.
 
 #include <deque>
 #include <functional>
