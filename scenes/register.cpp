@@ -17,6 +17,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/scene.h"
 #include "platform/headset/headset.h"
+#include "scenes/autoplay_player.h"
 #include "scenes/dev_driver.h"
 #include "scenes/game_state_text.h"
 #include "scenes/level_view.h"
@@ -113,8 +114,14 @@ void InstallAppHooks(cr::AppHooks& hooks) {
                  "with --dev: buy the shop's towers whenever the gold allows and set them down "
                  "beside the road");
   });
+  hooks.commandLine.push_back([](CLI::App& app) {
+    app.add_flag("--autoplay", CurrentAutoplayOptions().enabled,
+                 "the game plays itself as a person would, through the player's inputs only: "
+                 "consent, calibration, the endless game (each decision is logged)");
+  });
   hooks.engineCreated.push_back([](cr::Engine& engine, const cr::AppOptions& options) {
     LogSceneChanges(engine);
+    if (CurrentAutoplayOptions().enabled) InstallAutoplay(engine);
     CurrentDevOptions().dev = options.dev;
     ChooseTrackingSource(options);
   });

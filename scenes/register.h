@@ -12,7 +12,7 @@ namespace scenes {
 // Adds every scene to the list, lowest index first (see scene_order.cpp).
 void RegisterAll(cr::SceneList& list);
 
-// Adds the scenes' command-line options (--auto-wave).
+// Adds the scenes' command-line options (--auto-wave, --autoplay).
 void InstallAppHooks(cr::AppHooks& hooks);
 
 }  // namespace scenes
