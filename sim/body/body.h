@@ -436,7 +436,12 @@ class World {
   void Spans(std::vector<CapsuleSpan>& spans) const;
   Lens LensOf() const;
   // The depth at which a pixel's ray meets a capsule, when it does within range.
-  bool SpanDepth(const Lens& lens, const CapsuleSpan& span, int row, int col, float& depth) const;
+  // A pixel's ray: its direction (x, y, 1) times inv is of unit length.
+  struct Ray {
+    float x = 0, y = 0, inv = 0;
+  };
+  static Ray RayOf(const Lens& lens, int row, int col);
+  bool SpanDepth(const Ray& ray, const CapsuleSpan& span, float& depth) const;
   // Depth and label of one pixel as Render() draws them.
   PixelSample SamplePixel(const std::vector<CapsuleSpan>& spans, int row, int col) const;
   void Visible(const Person& person, std::array<glm::vec3, kJointCount>& sensorPositions,
@@ -453,6 +458,9 @@ class World {
   std::vector<uint8_t> backgroundColour_;
   // The nearest surface of each pixel while drawing without a depth image to draw into.
   std::vector<uint16_t> scratchDepth_;
+  // Every pixel's ray for the lens they were worked out for.
+  std::vector<Ray> rays_;
+  Lens rayLens_{0, 0, 0};
 };
 
 }  // namespace sim

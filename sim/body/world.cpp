@@ -38,51 +38,6 @@ glm::mat3 RotationX(float radians) {
   return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
 }
 
-// Distance along the unit ray (from the origin) to a capsule's surface, or -1.
-float HitCapsule(const glm::vec3& rd, const glm::vec3& pa, const glm::vec3& pb, float r) {
-  glm::vec3 ba = pb - pa;
-  glm::vec3 oa = -pa;
-  float baba = glm::dot(ba, ba);
-  if (baba < 1e-6f) {  // a sphere
-    float b = glm::dot(oa, rd);
-    float c = glm::dot(oa, oa) - r * r;
-    float h = b * b - c;
-    return h < 0 ? -1.0f : -b - std::sqrt(h);
-  }
-  float bard = glm::dot(ba, rd);
-  float baoa = glm::dot(ba, oa);
-  float rdoa = glm::dot(rd, oa);
-  float oaoa = glm::dot(oa, oa);
-  float a = baba - bard * bard;
-  float b = baba * rdoa - baoa * bard;
-  float c = baba * oaoa - baoa * baoa - r * r * baba;
-  float h = b * b - a * c;
-  if (h >= 0 && a > 1e-6f) {
-    float t = (-b - std::sqrt(h)) / a;
-    float y = baoa + t * bard;
-    if (y > 0 && y < baba) return t;
-    glm::vec3 oc = (y <= 0) ? oa : -pb;
-    b = glm::dot(rd, oc);
-    c = glm::dot(oc, oc) - r * r;
-    h = b * b - c;
-    if (h > 0) return -b - std::sqrt(h);
-    return -1.0f;
-  }
-  // Ray parallel to the axis: only the end caps can be hit.
-  float best = -1.0f;
-  for (const glm::vec3& centre : {pa, pb}) {
-    glm::vec3 o = -centre;
-    float bb = glm::dot(o, rd);
-    float cc = glm::dot(o, o) - r * r;
-    float hh = bb * bb - cc;
-    if (hh >= 0) {
-      float t = -bb - std::sqrt(hh);
-      if (t > 0 && (best < 0 || t < best)) best = t;
-    }
-  }
-  return best;
-}
-
 void BodyCapsules(const std::array<glm::vec3, kJointCount>& j, const Proportions& z, int shirt,
                   bool mirrored, std::vector<Capsule>& out) {
   auto add = [&](int a, int b, float r, uint8_t m) { out.push_back({j[a], j[b], r, m}); };
@@ -476,14 +431,21 @@ World::Lens World::LensOf() const {
   return {sensor.Focal(), sensor.Cx(), sensor.Cy()};
 }
 
-[[gnu::always_inline]] inline bool World::SpanDepth(const Lens& lens, const CapsuleSpan& span,
-                                                    int row, int col, float& depth) const {
-  float ry = -(row - lens.cy) / lens.f;
-  float rx = (col - lens.cx) / lens.f;
-  float inv = 1.0f / std::sqrt(rx * rx + ry * ry + 1.0f);
-  glm::vec3 rd(rx * inv, ry * inv, inv);
-  // HitCapsule with the capsule's own terms worked out once per capsule (the same
-  // arithmetic, so the same depths); a ray parallel to the axis takes the full test.
+World::Ray World::RayOf(const Lens& lens, int row, int col) {
+  Ray ray;
+  ray.y = -(row - lens.cy) / lens.f;
+  ray.x = (col - lens.cx) / lens.f;
+  ray.inv = 1.0f / std::sqrt(ray.x * ray.x + ray.y * ray.y + 1.0f);
+  return ray;
+}
+
+[[gnu::always_inline]] inline bool World::SpanDepth(const Ray& ray, const CapsuleSpan& span,
+                                                    float& depth) const {
+  glm::vec3 rd(ray.x * ray.inv, ray.y * ray.inv, ray.inv);
+  // Distance along the unit ray to the capsule's surface: its side (the infinite cylinder,
+  // within the axis' length), else the end sphere beyond that end; a ray that misses the
+  // cylinder or runs along the axis can meet only the end spheres. The capsule's own terms
+  // are worked out once per capsule.
   float t = -1.0f;
   if (span.sphere) {
     float b = glm::dot(span.oa, rd);
@@ -505,7 +467,16 @@ World::Lens World::LensOf() const {
         t = h > 0 ? -b - std::sqrt(h) : -1.0f;
       }
     } else {
-      t = HitCapsule(rd, span.a, span.b, span.radius);
+      // Only the end spheres can be hit: the nearer hit of the two.
+      for (int end = 0; end < 2; ++end) {
+        const glm::vec3 o = end == 0 ? span.oa : -span.b;
+        float bb = glm::dot(o, rd);
+        float hh = bb * bb - (end == 0 ? span.capA : span.capB);
+        if (hh >= 0) {
+          float te = -bb - std::sqrt(hh);
+          if (te > 0 && (t < 0 || te < t)) t = te;
+        }
+      }
     }
   }
   if (t <= 0) return false;
@@ -516,14 +487,14 @@ World::Lens World::LensOf() const {
 World::PixelSample World::SamplePixel(const std::vector<CapsuleSpan>& spans, int row,
                                       int col) const {
   PixelSample out;
-  const Lens lens = LensOf();
+  const Ray ray = RayOf(LensOf(), row, col);
   float t = 0;
   bool floor = false;
   if (BackgroundAt(row, col, t, floor, nullptr)) out.depth = static_cast<uint16_t>(t + 0.5f);
   for (const CapsuleSpan& span : spans) {
     if (row < span.r0 || row > span.r1 || col < span.c0 || col > span.c1) continue;
     float depth = 0;
-    if (!SpanDepth(lens, span, row, col, depth)) continue;
+    if (!SpanDepth(ray, span, depth)) continue;
     uint16_t d = static_cast<uint16_t>(depth + 0.5f);
     if (out.depth != 0 && d >= out.depth) continue;
     out.depth = d;
@@ -552,7 +523,16 @@ void World::Render(const RenderTarget& target) {
 
   std::vector<CapsuleSpan> spans;
   Spans(spans);
+  // Every pixel's ray, worked out once for the lens.
   const Lens lens = LensOf();
+  if (rays_.size() != n || rayLens_.f != lens.f || rayLens_.cx != lens.cx ||
+      rayLens_.cy != lens.cy) {
+    rays_.resize(n);
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col)
+        rays_[static_cast<size_t>(row) * w + col] = RayOf(lens, row, col);
+    rayLens_ = lens;
+  }
   for (const CapsuleSpan& span : spans) {
     Bgr base = MaterialColour(span.material);
     for (int row = span.r0; row <= span.r1; ++row) {
@@ -560,8 +540,8 @@ void World::Render(const RenderTarget& target) {
       for (int col = span.c0; col <= span.c1; ++col) {
         if (!span.MayCover(row, col)) continue;
         float depth = 0;
-        if (!SpanDepth(lens, span, row, col, depth)) continue;
         size_t i = rowStart + col;
+        if (!SpanDepth(rays_[i], span, depth)) continue;
         uint16_t d = static_cast<uint16_t>(depth + 0.5f);
         if (nearest[i] != 0 && d >= nearest[i]) continue;
         nearest[i] = d;
