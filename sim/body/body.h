@@ -408,6 +408,7 @@ class World {
     glm::vec3 ba{0}, oa{0};
     float baba = 0, baoa = 0, axisC = 0, capA = 0, capB = 0;
     bool sphere = false;
+    float nearestZ = 0;  // no point of the capsule is nearer the sensor (mm)
     // The image of its axis and how near to it (squared, pixels) a covered pixel lies;
     // infinite where the capsule comes too near the sensor for the bound.
     glm::vec2 pa{0}, pb{0};

@@ -396,6 +396,7 @@ void World::Spans(std::vector<CapsuleSpan>& spans) const {
       span.radius = c.radius;
       span.material = c.material;
       span.label = label;
+      span.nearestZ = std::min(c.a.z, c.b.z) - c.radius;
       span.ba = c.b - c.a;
       span.oa = -c.a;
       span.baba = glm::dot(span.ba, span.ba);
@@ -541,6 +542,8 @@ void World::Render(const RenderTarget& target) {
         if (!span.MayCover(row, col)) continue;
         float depth = 0;
         size_t i = rowStart + col;
+        // A pixel already nearer than any point of the capsule keeps what it has.
+        if (nearest[i] != 0 && nearest[i] + 1.0f <= span.nearestZ) continue;
         if (!SpanDepth(rays_[i], span, depth)) continue;
         uint16_t d = static_cast<uint16_t>(depth + 0.5f);
         if (nearest[i] != 0 && d >= nearest[i]) continue;
