@@ -9,14 +9,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/level/level_session.h"
 #include "game/bullet.h"
 #include "game/ground_enemies.h"
 #include "game/helicopter.h"
 #include "game/tower_enabled.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"  // ColliderBox
 #include "scenes/level_templates.h"
 
 namespace {
@@ -25,9 +31,12 @@ constexpr double kFrame = 1.0 / 60;
 constexpr int kWarmUpFrames = 30;
 constexpr int kMeasuredFrames = 300;
 constexpr int kTowers = 10;
-// Enemies start on the first road pieces, so none reaches the castle while measured.
-constexpr int kCrowdPieces = 4;
-constexpr float kTowerBeside = 0.35f;  // metres from the road's middle
+// The crowd strung along the road from the portal, as a wave's enemies walk one after
+// another, up to this far before the castle, so that none reaches it while measured (the
+// quickest walk 0.5 m/s for the 5.5 s of warm-up and measurement).
+constexpr float kShortOfTheCastle = 3.5f;  // metres of road
+constexpr float kAcrossTheRoad = 0.08f;    // metres either side of the road's middle
+constexpr float kTowerBeside = 0.35f;      // metres from the road's middle
 constexpr float kEndlessAmmunition = 1e9f;
 constexpr float kUndying = 1e9f;
 
@@ -37,13 +46,45 @@ cr::Vec3 PiecePosition(cr::Engine& engine, int piece) {
   return node->transform().position();
 }
 
-// A point at fraction t (0..1) of the road's first pieces, through their middles.
-cr::Vec3 AlongRoad(cr::Engine& engine, float t) {
-  const float at = t * (kCrowdPieces - 1);
-  const int piece = static_cast<int>(at);
-  const cr::Vec3 a = PiecePosition(engine, piece);
-  const cr::Vec3 b = PiecePosition(engine, piece + 1);
-  return cr::Lerp(a, b, at - static_cast<float>(piece));
+// The road's middle line from the portal to the castle: the ends of its pieces (each piece
+// is longer than its stretch by the road's width, overlapping its neighbours at corners).
+std::vector<cr::Vec3> RoadLine(cr::Engine& engine) {
+  std::vector<cr::Vec3> line;
+  for (int i = 0;; ++i) {
+    cr::Node* node = engine.Find("RoadPiece" + std::to_string(i));
+    if (!node) break;
+    const auto* box = node->GetComponent<cr::ColliderBox>();
+    if (!box) throw std::runtime_error(node->name() + " has no box");
+    const float half = (box->size.z - box->size.x) / 2;
+    const cr::Vec3 mid = node->transform().position(), forward = node->transform().forward();
+    if (line.empty()) line.push_back(mid - forward * half);
+    line.push_back(mid + forward * half);
+  }
+  if (line.size() < 2) throw std::runtime_error("the level has no road");
+  return line;
+}
+
+// The point `distance` metres along the line, `across` metres to the right of it, placed on
+// the navigation mesh (where a wave's enemies walk).
+cr::Vec3 AlongRoad(cr::Engine& engine, const std::vector<cr::Vec3>& line, float distance,
+                   float across) {
+  size_t i = 0;
+  while (i + 2 < line.size() && distance > cr::Distance(line[i], line[i + 1])) {
+    distance -= cr::Distance(line[i], line[i + 1]);
+    ++i;
+  }
+  const cr::Vec3 direction = cr::Normalized(line[i + 1] - line[i]);
+  const cr::Vec3 right = cr::Normalized(cr::Vec3(direction.z, 0, -direction.x));
+  const cr::Vec3 at = line[i] + direction * distance + right * across;
+  const std::optional<cr::Vec3> onMesh = cr::NavigationSystem::Of(engine).SamplePosition(at);
+  if (!onMesh) throw std::runtime_error("no navigation mesh under the road");
+  return *onMesh + (at - *onMesh) * cr::Vec3(0, 1, 0);  // the spawn height, over the mesh
+}
+
+float Length(const std::vector<cr::Vec3>& line) {
+  float length = 0;
+  for (size_t i = 0; i + 1 < line.size(); ++i) length += cr::Distance(line[i], line[i + 1]);
+  return length;
 }
 
 const cr::Template& EnemyOfTheMix(int index) {
@@ -72,11 +113,13 @@ void PlaceTowers(cr::Engine& engine, bool shooting = false) {
   }
 }
 
-// Ground enemies spread along the road; helicopters spread over the sky beside the exit,
-// half a metre or more apart, as a wave's helicopters fly one after another.
+// Ground enemies spread along the road on the navigation mesh; helicopters spread over the sky
+// beside the exit, half a metre or more apart, as a wave's helicopters fly one after another.
 void SpawnCrowd(cr::Engine& engine, int count) {
   const cr::Node* exit = engine.Find("HelicopterExit");
   const cr::Vec3 sky = exit ? exit->transform().position() : cr::Vec3(3.0f, 1.75f, 8.5f);
+  const std::vector<cr::Vec3> road = RoadLine(engine);
+  const float stretch = std::max(Length(road) - kShortOfTheCastle, 1.0f);
   int helicopters = 0;
   for (int i = 0; i < count; ++i) {
     const cr::Template& kind = EnemyOfTheMix(i);
@@ -90,8 +133,8 @@ void SpawnCrowd(cr::Engine& engine, int count) {
       continue;
     }
     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
-    const float jitter = 0.08f * static_cast<float>(i % 5 - 2) / 2;
-    engine.Instantiate(kind, AlongRoad(engine, t) + cr::Vec3(jitter, 0, 0), cr::Euler(0, 180, 0));
+    const float across = kAcrossTheRoad * static_cast<float>(i % 5 - 2) / 2;
+    engine.Instantiate(kind, AlongRoad(engine, road, t * stretch, across), cr::Euler(0, 180, 0));
   }
 }
 

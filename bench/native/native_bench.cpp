@@ -95,6 +95,69 @@ void BM_UpdateAllModules(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateAllModules)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
+// The six modules created as the game's tracking manager creates them, with only some of
+// them subscribed.
+struct Subscribed {
+  Subscribed(int people, bool images) {
+    InstallNativeBinding();
+    Velkora::Init("Simulator.Mode=stepped\nSimulator.People=" + std::to_string(people) + "\n",
+                  Velkora::RELEASE);
+    depth = DepthSensor::Create();
+    color = ColorSensor::Create();
+    users = UserTracker::Create();
+    skeletons = SkeletonTracker::Create();
+    hands = HandTracker::Create();
+    gestures = GestureRecognizer::Create();
+    skeletons->OnSkeletonUpdateEvent += SkeletonTracker::OnSkeletonUpdate::FromCallable(
+        this, [this](const std::shared_ptr<SkeletonData>& s) { sink += s->NumUsers(); });
+    if (images) {
+      depth->OnUpdateEvent += DepthSensor::OnUpdate::FromCallable(
+          this, [this](const std::shared_ptr<DepthFrame>& f) { sink += f->Rows(); });
+      color->OnUpdateEvent += ColorSensor::OnUpdate::FromCallable(
+          this, [this](const std::shared_ptr<ColorFrame>& f) { sink += f->Cols(); });
+      users->OnUpdateEvent += UserTracker::OnUpdate::FromCallable(
+          this, [this](const std::shared_ptr<UserFrame>& f) { sink += f->NumUsers(); });
+    }
+    Velkora::Run();
+  }
+  ~Subscribed() {
+    depth.reset();
+    color.reset();
+    users.reset();
+    skeletons.reset();
+    hands.reset();
+    gestures.reset();
+    Velkora::Release();
+    Velkora::Reset();
+    ResetNativeFactory();
+  }
+
+  std::shared_ptr<DepthSensor> depth;
+  std::shared_ptr<ColorSensor> color;
+  std::shared_ptr<UserTracker> users;
+  std::shared_ptr<SkeletonTracker> skeletons;
+  std::shared_ptr<HandTracker> hands;
+  std::shared_ptr<GestureRecognizer> gestures;
+  int64_t sink = 0;
+};
+
+// One update of the stepped engine (a frame each) on the calling thread, as the game pumps
+// it: one person with only the skeleton subscribed (goal 0.2 ms), and two people with depth,
+// labels and colour at 640 x 480 (goal 1 ms, 3 % of the 30 Hz period). "frames" counts what
+// arrived, so that a benchmark that delivers nothing shows it.
+void EngineUpdate(benchmark::State& state, int people, bool images) {
+  Subscribed session(people, images);
+  for (int i = 0; i < 15; ++i) Velkora::Update();  // the people walk in
+  const int64_t before = session.sink;
+  for (auto _ : state) Velkora::Update();
+  if (session.sink == before) state.SkipWithError("no frame arrived");
+  state.counters["people"] = people;
+}
+void BM_EngineUpdateSkeletonOnePerson(benchmark::State& state) { EngineUpdate(state, 1, false); }
+void BM_EngineUpdateImagesTwoPeople(benchmark::State& state) { EngineUpdate(state, 2, true); }
+BENCHMARK(BM_EngineUpdateSkeletonOnePerson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineUpdateImagesTwoPeople)->Unit(benchmark::kMicrosecond);
+
 // One 640 x 480 depth frame (with labels and colour) of two people; the sensor period at
 // 30 frames per second is 33.3 ms.
 void BM_RenderTwoPeople(benchmark::State& state) {

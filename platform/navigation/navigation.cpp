@@ -200,7 +200,11 @@ void NavigationSystem::Place(NavAgent& a) {
   a.sent_ = a.Params(settings_);
   Vec3 feet = a.transform().position() - Vec3(0, a.baseOffset, 0);
   a.slot_ = crowd_->Add(feet, a.sent_);
-  if (a.slot_ < 0) return;
+  if (a.slot_ < 0) {
+    a.unplacedAt_ = a.transform().position();
+    return;
+  }
+  a.unplacedAt_.reset();
   a.written_ = a.transform().position();
   if (a.hasDestination_) a.hasDestination_ = crowd_->SetDestination(a.slot_, a.destination_);
   if (a.stopped_) crowd_->Stop(a.slot_);
@@ -212,7 +216,10 @@ void NavigationSystem::EnsureMesh() {
     building_ = true;
     dirty_ = false;
     for (const Ref<NavAgent>& r : agents_) {
-      if (NavAgent* a = r.Get()) a->slot_ = -1;
+      if (NavAgent* a = r.Get()) {
+        a->slot_ = -1;
+        a->unplacedAt_.reset();  // the new mesh may reach where the old one did not
+      }
     }
     crowd_.reset();
     mesh_.reset();
@@ -237,7 +244,8 @@ void NavigationSystem::EnsureMesh() {
   if (!crowd_) return;
   for (size_t i = 0; i < agents_.size(); ++i) {
     NavAgent* a = agents_[i].Get();
-    if (a && a->slot_ < 0 && a->isActiveAndEnabled()) Place(*a);
+    if (a && a->slot_ < 0 && a->isActiveAndEnabled() && a->unplacedAt_ != a->transform().position())
+      Place(*a);
   }
 }
 

@@ -13,6 +13,7 @@
 // the nearest mesh point); a stopped agent leaves its node alone.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ class NavAgent : public Component {
   bool stopped_ = false;
   bool hasDestination_ = false;
   bool warnedOffMesh_ = false;
+  // Where the node stood when it last failed to join this mesh: not tried again every frame,
+  // only once the node has moved.
+  std::optional<Vec3> unplacedAt_;
   Vec3 destination_{0, 0, 0};
   Vec3 written_{0, 0, 0};
   navigation::AgentParams sent_;

@@ -22,10 +22,12 @@
 // frame turned by the shortest rotation from the limb's T-pose direction to its current
 // direction (so in a T-pose every joint has the body frame).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -384,16 +386,65 @@ class World {
   glm::vec3 FloorNormal() const;
 
   // Skeletons of the present people whose torso lies in front of the sensor, in person
-  // order. Confidences are 1, 0.3 for a joint hidden by another person, 0 outside the image.
-  // needs a Render() of the same step for the occlusion test; without one it is skipped.
+  // order. Confidences are 1, 0.3 for a joint hidden by another person (what a depth image
+  // shows at the joint's pixel lies well in front of it and belongs to someone else), 0
+  // outside the image. The test draws those pixels alone, so it needs no Render().
   void Skeletons(std::vector<SimSkeleton>& out) const;
   void Users(std::vector<SimUser>& out) const;
 
-  // Draws the present people, the floor and the back wall. Any pointer may be null.
+  // Draws the present people, the floor and the back wall. Any pointer may be null; with all
+  // of them null nothing is drawn.
   void Render(const RenderTarget& target);
 
  private:
+  // One body capsule of a person and the pixels it may cover.
+  struct CapsuleSpan {
+    glm::vec3 a{0}, b{0};
+    float radius = 0;
+    uint8_t material = 0;
+    uint16_t label = 0;
+    int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    // The ray test's terms that do not depend on the ray.
+    glm::vec3 ba{0}, oa{0};
+    float baba = 0, baoa = 0, axisC = 0, capA = 0, capB = 0;
+    bool sphere = false;
+    float nearestZ = 0;  // no point of the capsule is nearer the sensor (mm)
+    // The image of its axis and how near to it (squared, pixels) a covered pixel lies;
+    // infinite where the capsule comes too near the sensor for the bound.
+    glm::vec2 pa{0}, pb{0};
+    float reach2 = std::numeric_limits<float>::infinity();
+    bool MayCover(int row, int col) const {
+      const glm::vec2 p(static_cast<float>(col), static_cast<float>(row));
+      const glm::vec2 ab = pb - pa, ap = p - pa;
+      const float len2 = glm::dot(ab, ab);
+      const float t = len2 > 0 ? std::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      const glm::vec2 d = ap - t * ab;
+      return glm::dot(d, d) <= reach2;
+    }
+  };
+  struct Lens {
+    float f, cx, cy;
+  };
+  struct PixelSample {
+    uint16_t depth = 0;
+    uint16_t label = 0;
+  };
   void RebuildBackground();
+  // The floor or wall seen at a pixel: its depth t and whether it is the floor (and then its
+  // tile); false where the pixel has no reading.
+  bool BackgroundAt(int row, int col, float& t, bool& floor, int* tile) const;
+  // The capsules of the present people in drawing order (people, then capsules).
+  void Spans(std::vector<CapsuleSpan>& spans) const;
+  Lens LensOf() const;
+  // The depth at which a pixel's ray meets a capsule, when it does within range.
+  // A pixel's ray: its direction (x, y, 1) times inv is of unit length.
+  struct Ray {
+    float x = 0, y = 0, inv = 0;
+  };
+  static Ray RayOf(const Lens& lens, int row, int col);
+  bool SpanDepth(const Ray& ray, const CapsuleSpan& span, float& depth) const;
+  // Depth and label of one pixel as Render() draws them.
+  PixelSample SamplePixel(const std::vector<CapsuleSpan>& spans, int row, int col) const;
   void Visible(const Person& person, std::array<glm::vec3, kJointCount>& sensorPositions,
                std::array<glm::mat3, kJointCount>& sensorOrient) const;
   bool InFront(const Person& person) const;
@@ -406,10 +457,11 @@ class World {
   // Cached background (floor and wall) images, rebuilt when the sensor moves.
   std::vector<uint16_t> backgroundDepth_;
   std::vector<uint8_t> backgroundColour_;
-  // The labels of the last Render(), for occlusion tests.
-  std::vector<uint16_t> lastLabels_;
-  std::vector<uint16_t> lastDepth_;
-  bool haveRender_ = false;
+  // The nearest surface of each pixel while drawing without a depth image to draw into.
+  std::vector<uint16_t> scratchDepth_;
+  // Every pixel's ray for the lens they were worked out for.
+  std::vector<Ray> rays_;
+  Lens rayLens_{0, 0, 0};
 };
 
 }  // namespace sim

@@ -38,51 +38,6 @@ glm::mat3 RotationX(float radians) {
   return glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, c, s), glm::vec3(0, -s, c));
 }
 
-// Distance along the unit ray (from the origin) to a capsule's surface, or -1.
-float HitCapsule(const glm::vec3& rd, const glm::vec3& pa, const glm::vec3& pb, float r) {
-  glm::vec3 ba = pb - pa;
-  glm::vec3 oa = -pa;
-  float baba = glm::dot(ba, ba);
-  if (baba < 1e-6f) {  // a sphere
-    float b = glm::dot(oa, rd);
-    float c = glm::dot(oa, oa) - r * r;
-    float h = b * b - c;
-    return h < 0 ? -1.0f : -b - std::sqrt(h);
-  }
-  float bard = glm::dot(ba, rd);
-  float baoa = glm::dot(ba, oa);
-  float rdoa = glm::dot(rd, oa);
-  float oaoa = glm::dot(oa, oa);
-  float a = baba - bard * bard;
-  float b = baba * rdoa - baoa * bard;
-  float c = baba * oaoa - baoa * baoa - r * r * baba;
-  float h = b * b - a * c;
-  if (h >= 0 && a > 1e-6f) {
-    float t = (-b - std::sqrt(h)) / a;
-    float y = baoa + t * bard;
-    if (y > 0 && y < baba) return t;
-    glm::vec3 oc = (y <= 0) ? oa : -pb;
-    b = glm::dot(rd, oc);
-    c = glm::dot(oc, oc) - r * r;
-    h = b * b - c;
-    if (h > 0) return -b - std::sqrt(h);
-    return -1.0f;
-  }
-  // Ray parallel to the axis: only the end caps can be hit.
-  float best = -1.0f;
-  for (const glm::vec3& centre : {pa, pb}) {
-    glm::vec3 o = -centre;
-    float bb = glm::dot(o, rd);
-    float cc = glm::dot(o, o) - r * r;
-    float hh = bb * bb - cc;
-    if (hh >= 0) {
-      float t = -bb - std::sqrt(hh);
-      if (t > 0 && (best < 0 || t < best)) best = t;
-    }
-  }
-  return best;
-}
-
 void BodyCapsules(const std::array<glm::vec3, kJointCount>& j, const Proportions& z, int shirt,
                   bool mirrored, std::vector<Capsule>& out) {
   auto add = [&](int a, int b, float r, uint8_t m) { out.push_back({j[a], j[b], r, m}); };
@@ -259,7 +214,6 @@ void World::Step(float dt) {
   for (Person& p : people_)
     p.Step(dt, worldFromSensor_, settings_.sensorHeight, settings_.sensor, &scene_);
   time_ += dt;
-  haveRender_ = false;
 }
 
 void World::Visible(const Person& person, std::array<glm::vec3, kJointCount>& pos,
@@ -290,6 +244,7 @@ bool World::InFront(const Person& person) const {
 }
 
 void World::Skeletons(std::vector<SimSkeleton>& out) const {
+  std::vector<CapsuleSpan> spans;  // drawn on the first joint inside the image
   out.clear();
   const SensorModel& sensor = settings_.sensor;
   for (const Person& person : people_) {
@@ -308,12 +263,13 @@ void World::Skeletons(std::vector<SimSkeleton>& out) const {
       bool inside = pos[j].z > 400.0f && joint.proj.x >= 0 && joint.proj.x <= 1 &&
                     joint.proj.y >= 0 && joint.proj.y <= 1;
       joint.confidence = inside ? 1.0f : 0.0f;
-      if (inside && haveRender_) {
+      if (inside) {
+        // What a depth image would show at the joint's pixel, drawn for that pixel alone.
+        if (spans.empty()) Spans(spans);
         int col = std::clamp(static_cast<int>(joint.proj.x * sensor.width), 0, sensor.width - 1);
         int row = std::clamp(static_cast<int>(joint.proj.y * sensor.height), 0, sensor.height - 1);
-        size_t i = static_cast<size_t>(row) * sensor.width + col;
-        uint16_t label = lastLabels_[i];
-        if (label != 0 && label != person.Id() && lastDepth_[i] + kOcclusionMargin < pos[j].z)
+        const PixelSample at = SamplePixel(spans, row, col);
+        if (at.label != 0 && at.label != person.Id() && at.depth + kOcclusionMargin < pos[j].z)
           joint.confidence = kOccludedConfidence;
       }
     }
@@ -360,40 +316,49 @@ void World::Users(std::vector<SimUser>& out) const {
   }
 }
 
+bool World::BackgroundAt(int row, int col, float& t, bool& floor, int* tile) const {
+  const SensorModel& sensor = settings_.sensor;
+  const float f = sensor.Focal();
+  const float floorY = -settings_.sensorHeight;
+  glm::vec3 ray((col - sensor.Cx()) / f, -(row - sensor.Cy()) / f, 1.0f);  // z = 1: t is depth
+  glm::vec3 w = worldFromSensor_ * ray;
+  t = -1;
+  floor = false;
+  if (w.y < -1e-6f) {
+    t = floorY / w.y;
+    floor = true;
+  }
+  if (w.z > 1e-6f) {
+    float tw = settings_.wallDistance / w.z;
+    if (t < 0 || tw < t) {
+      t = tw;
+      floor = false;
+    }
+  }
+  if (t <= 0 || t > settings_.maxRange) return false;
+  if (floor && tile) {
+    glm::vec3 hit = w * t;
+    *tile =
+        static_cast<int>(std::floor(hit.x / 500.0f)) + static_cast<int>(std::floor(hit.z / 500.0f));
+  }
+  return true;
+}
+
 void World::RebuildBackground() {
   const SensorModel& sensor = settings_.sensor;
   size_t n = static_cast<size_t>(sensor.width) * sensor.height;
   backgroundDepth_.assign(n, 0);
   backgroundColour_.assign(n * 3, 0);
-  float f = sensor.Focal();
-  float floorY = -settings_.sensorHeight;
   for (int row = 0; row < sensor.height; ++row) {
     for (int col = 0; col < sensor.width; ++col) {
-      glm::vec3 ray((col - sensor.Cx()) / f, -(row - sensor.Cy()) / f, 1.0f);  // z = 1: t is depth
-      glm::vec3 w = worldFromSensor_ * ray;
-      float t = -1;
-      bool floor = false;
-      if (w.y < -1e-6f) {
-        t = floorY / w.y;
-        floor = true;
-      }
-      if (w.z > 1e-6f) {
-        float tw = settings_.wallDistance / w.z;
-        if (t < 0 || tw < t) {
-          t = tw;
-          floor = false;
-        }
-      }
       size_t i = static_cast<size_t>(row) * sensor.width + col;
-      if (t <= 0 || t > settings_.maxRange) continue;
+      float t = 0;
+      bool floor = false;
+      int tile = 0;
+      if (!BackgroundAt(row, col, t, floor, &tile)) continue;
       backgroundDepth_[i] = static_cast<uint16_t>(t + 0.5f);
       Bgr c = kWall;
-      if (floor) {
-        glm::vec3 hit = w * t;
-        int tile = static_cast<int>(std::floor(hit.x / 500.0f)) +
-                   static_cast<int>(std::floor(hit.z / 500.0f));
-        c = (tile & 1) ? kFloorA : kFloorB;
-      }
+      if (floor) c = (tile & 1) ? kFloorA : kFloorB;
       c = Shade(c, t);
       backgroundColour_[i * 3 + 0] = c.b;
       backgroundColour_[i * 3 + 1] = c.g;
@@ -402,18 +367,11 @@ void World::RebuildBackground() {
   }
 }
 
-void World::Render(const RenderTarget& target) {
+void World::Spans(std::vector<CapsuleSpan>& spans) const {
   const SensorModel& sensor = settings_.sensor;
   const int w = sensor.width, h = sensor.height;
-  size_t n = static_cast<size_t>(w) * h;
-  if (backgroundDepth_.size() != n) RebuildBackground();
-  lastDepth_.assign(backgroundDepth_.begin(), backgroundDepth_.end());
-  lastLabels_.assign(n, 0);
-  uint8_t* colour = target.colour;
-  if (colour) std::memcpy(colour, backgroundColour_.data(), n * 3);
-
+  const float f = sensor.Focal();
   std::vector<Capsule> capsules;
-  const float f = sensor.Focal(), cx = sensor.Cx(), cy = sensor.Cy();
   for (const Person& person : people_) {
     if (!person.Present()) continue;
     std::array<glm::vec3, kJointCount> pos;
@@ -432,41 +390,175 @@ void World::Render(const RenderTarget& target) {
       glm::vec3 pa = sensor.ToPixel({c.a.x, c.a.y, std::max(c.a.z, kNearest)});
       glm::vec3 pb = sensor.ToPixel({c.b.x, c.b.y, std::max(c.b.z, kNearest)});
       float rpx = c.radius * f / zmin + 1.0f;
-      int c0 = std::max(0, static_cast<int>(std::floor(std::min(pa.x, pb.x) - rpx)));
-      int c1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(pa.x, pb.x) + rpx)));
-      int r0 = std::max(0, static_cast<int>(std::floor(std::min(pa.y, pb.y) - rpx)));
-      int r1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(pa.y, pb.y) + rpx)));
-      if (c0 > c1 || r0 > r1) continue;
-      Bgr base = MaterialColour(c.material);
-      for (int row = r0; row <= r1; ++row) {
-        float ry = -(row - cy) / f;
-        size_t rowStart = static_cast<size_t>(row) * w;
-        for (int col = c0; col <= c1; ++col) {
-          float rx = (col - cx) / f;
-          float inv = 1.0f / std::sqrt(rx * rx + ry * ry + 1.0f);
-          glm::vec3 rd(rx * inv, ry * inv, inv);
-          float t = HitCapsule(rd, c.a, c.b, c.radius);
-          if (t <= 0) continue;
-          float depth = t * rd.z;
-          if (depth < kNearest || depth > settings_.maxRange) continue;
-          size_t i = rowStart + col;
-          uint16_t d = static_cast<uint16_t>(depth + 0.5f);
-          if (lastDepth_[i] != 0 && d >= lastDepth_[i]) continue;
-          lastDepth_[i] = d;
-          lastLabels_[i] = label;
-          if (colour) {
-            Bgr s = Shade(base, depth);
-            colour[i * 3 + 0] = s.b;
-            colour[i * 3 + 1] = s.g;
-            colour[i * 3 + 2] = s.r;
-          }
+      CapsuleSpan span;
+      span.a = c.a;
+      span.b = c.b;
+      span.radius = c.radius;
+      span.material = c.material;
+      span.label = label;
+      span.nearestZ = std::min(c.a.z, c.b.z) - c.radius;
+      span.ba = c.b - c.a;
+      span.oa = -c.a;
+      span.baba = glm::dot(span.ba, span.ba);
+      span.sphere = span.baba < 1e-6f;
+      span.baoa = glm::dot(span.ba, span.oa);
+      const float oaoa = glm::dot(span.oa, span.oa);
+      span.axisC = span.baba * oaoa - span.baoa * span.baoa - c.radius * c.radius * span.baba;
+      span.capA = oaoa - c.radius * c.radius;
+      span.capB = glm::dot(-c.b, -c.b) - c.radius * c.radius;
+      span.c0 = std::max(0, static_cast<int>(std::floor(std::min(pa.x, pb.x) - rpx)));
+      span.c1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(pa.x, pb.x) + rpx)));
+      span.r0 = std::max(0, static_cast<int>(std::floor(std::min(pa.y, pb.y) - rpx)));
+      span.r1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(pa.y, pb.y) + rpx)));
+      if (span.c0 > span.c1 || span.r0 > span.r1) continue;
+      // In front of the nearest plane a capsule's image lies within reach pixels of the image
+      // of its axis: a surface point is at most radius from the axis, which moves its pixel
+      // by at most f * radius / depth, plus as much again times the axis' slope off the
+      // optical axis (at most that of its ends). A pixel of slack covers rounding.
+      if (std::min(c.a.z, c.b.z) > kNearest + c.radius) {
+        auto slope = [](const glm::vec3& p) { return std::hypot(p.x / p.z, p.y / p.z); };
+        span.pa = glm::vec2(pa);
+        span.pb = glm::vec2(pb);
+        const float reach = c.radius * f / zmin * (1.0f + std::max(slope(c.a), slope(c.b))) + 2.0f;
+        span.reach2 = reach * reach;
+      }
+      spans.push_back(span);
+    }
+  }
+}
+
+World::Lens World::LensOf() const {
+  const SensorModel& sensor = settings_.sensor;
+  return {sensor.Focal(), sensor.Cx(), sensor.Cy()};
+}
+
+World::Ray World::RayOf(const Lens& lens, int row, int col) {
+  Ray ray;
+  ray.y = -(row - lens.cy) / lens.f;
+  ray.x = (col - lens.cx) / lens.f;
+  ray.inv = 1.0f / std::sqrt(ray.x * ray.x + ray.y * ray.y + 1.0f);
+  return ray;
+}
+
+[[gnu::always_inline]] inline bool World::SpanDepth(const Ray& ray, const CapsuleSpan& span,
+                                                    float& depth) const {
+  glm::vec3 rd(ray.x * ray.inv, ray.y * ray.inv, ray.inv);
+  // Distance along the unit ray to the capsule's surface: its side (the infinite cylinder,
+  // within the axis' length), else the end sphere beyond that end; a ray that misses the
+  // cylinder or runs along the axis can meet only the end spheres. The capsule's own terms
+  // are worked out once per capsule.
+  float t = -1.0f;
+  if (span.sphere) {
+    float b = glm::dot(span.oa, rd);
+    float h = b * b - span.capA;
+    t = h < 0 ? -1.0f : -b - std::sqrt(h);
+  } else {
+    float bard = glm::dot(span.ba, rd);
+    float rdoa = glm::dot(rd, span.oa);
+    float a = span.baba - bard * bard;
+    float b = span.baba * rdoa - span.baoa * bard;
+    float h = b * b - a * span.axisC;
+    if (h >= 0 && a > 1e-6f) {
+      t = (-b - std::sqrt(h)) / a;
+      float y = span.baoa + t * bard;
+      if (!(y > 0 && y < span.baba)) {
+        const bool nearA = y <= 0;
+        b = glm::dot(rd, nearA ? span.oa : -span.b);
+        h = b * b - (nearA ? span.capA : span.capB);
+        t = h > 0 ? -b - std::sqrt(h) : -1.0f;
+      }
+    } else {
+      // Only the end spheres can be hit: the nearer hit of the two.
+      for (int end = 0; end < 2; ++end) {
+        const glm::vec3 o = end == 0 ? span.oa : -span.b;
+        float bb = glm::dot(o, rd);
+        float hh = bb * bb - (end == 0 ? span.capA : span.capB);
+        if (hh >= 0) {
+          float te = -bb - std::sqrt(hh);
+          if (te > 0 && (t < 0 || te < t)) t = te;
         }
       }
     }
   }
-  if (target.depth) std::memcpy(target.depth, lastDepth_.data(), n * sizeof(uint16_t));
-  if (target.labels) std::memcpy(target.labels, lastLabels_.data(), n * sizeof(uint16_t));
-  haveRender_ = true;
+  if (t <= 0) return false;
+  depth = t * rd.z;
+  return depth >= kNearest && depth <= settings_.maxRange;
+}
+
+World::PixelSample World::SamplePixel(const std::vector<CapsuleSpan>& spans, int row,
+                                      int col) const {
+  PixelSample out;
+  const Ray ray = RayOf(LensOf(), row, col);
+  float t = 0;
+  bool floor = false;
+  if (BackgroundAt(row, col, t, floor, nullptr)) out.depth = static_cast<uint16_t>(t + 0.5f);
+  for (const CapsuleSpan& span : spans) {
+    if (row < span.r0 || row > span.r1 || col < span.c0 || col > span.c1) continue;
+    float depth = 0;
+    if (!SpanDepth(ray, span, depth)) continue;
+    uint16_t d = static_cast<uint16_t>(depth + 0.5f);
+    if (out.depth != 0 && d >= out.depth) continue;
+    out.depth = d;
+    out.label = span.label;
+  }
+  return out;
+}
+
+void World::Render(const RenderTarget& target) {
+  if (!target.depth && !target.labels && !target.colour) return;
+  const SensorModel& sensor = settings_.sensor;
+  const int w = sensor.width, h = sensor.height;
+  size_t n = static_cast<size_t>(w) * h;
+  if (backgroundDepth_.size() != n) RebuildBackground();
+  // The nearest surface so far of every pixel: the caller's depth image, or scratch when
+  // only labels or colour are asked for.
+  uint16_t* nearest = target.depth;
+  if (!nearest) {
+    scratchDepth_.resize(n);
+    nearest = scratchDepth_.data();
+  }
+  std::memcpy(nearest, backgroundDepth_.data(), n * sizeof(uint16_t));
+  if (target.labels) std::memset(target.labels, 0, n * sizeof(uint16_t));
+  uint8_t* colour = target.colour;
+  if (colour) std::memcpy(colour, backgroundColour_.data(), n * 3);
+
+  std::vector<CapsuleSpan> spans;
+  Spans(spans);
+  // Every pixel's ray, worked out once for the lens.
+  const Lens lens = LensOf();
+  if (rays_.size() != n || rayLens_.f != lens.f || rayLens_.cx != lens.cx ||
+      rayLens_.cy != lens.cy) {
+    rays_.resize(n);
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col)
+        rays_[static_cast<size_t>(row) * w + col] = RayOf(lens, row, col);
+    rayLens_ = lens;
+  }
+  for (const CapsuleSpan& span : spans) {
+    Bgr base = MaterialColour(span.material);
+    for (int row = span.r0; row <= span.r1; ++row) {
+      size_t rowStart = static_cast<size_t>(row) * w;
+      for (int col = span.c0; col <= span.c1; ++col) {
+        if (!span.MayCover(row, col)) continue;
+        float depth = 0;
+        size_t i = rowStart + col;
+        // A pixel already nearer than any point of the capsule keeps what it has.
+        if (nearest[i] != 0 && nearest[i] + 1.0f <= span.nearestZ) continue;
+        if (!SpanDepth(rays_[i], span, depth)) continue;
+        uint16_t d = static_cast<uint16_t>(depth + 0.5f);
+        if (nearest[i] != 0 && d >= nearest[i]) continue;
+        nearest[i] = d;
+        if (target.labels) target.labels[i] = span.label;
+        if (colour) {
+          // Shade(base, depth), written byte by byte.
+          const float k = std::clamp(1.15f - depth / 9000.0f, 0.35f, 1.0f);
+          colour[i * 3 + 0] = static_cast<uint8_t>(base.b * k);
+          colour[i * 3 + 1] = static_cast<uint8_t>(base.g * k);
+          colour[i * 3 + 2] = static_cast<uint8_t>(base.r * k);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace sim

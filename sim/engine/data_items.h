@@ -78,16 +78,22 @@ struct FrameItem : DataItem {
   using DataItem::DataItem;
   int rows = 0, cols = 0;
 };
+// The image items hand their pixel buffers back to the engine when they go, for the next
+// frame's images to reuse (a frame's images are megabytes, allocated and faulted in anew
+// otherwise).
 struct DepthItem : FrameItem {
   DepthItem() : FrameItem(DataKind::Depth) {}
+  ~DepthItem() override;
   std::vector<uint16_t> pixels;
 };
 struct ColorItem : FrameItem {
   ColorItem() : FrameItem(DataKind::Color) {}
+  ~ColorItem() override;
   std::vector<velkora::Color3> pixels;
 };
 struct UserItem : FrameItem {
   UserItem() : FrameItem(DataKind::User) {}
+  ~UserItem() override;
   std::vector<uint16_t> labels;
   std::vector<UserRecord> users;
   Vector3Record floor{}, floorNormal{};
@@ -135,6 +141,8 @@ struct IssueItem : DataItem {
 
 struct Module {
   ModuleKind kind;
+  // Its latest data was asked for: an image module renders from then on, subscribed or not.
+  bool polled = false;
   std::string lastError;
   int32_t lastCode = 0;
   float processingMs = 0;

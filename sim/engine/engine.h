@@ -8,7 +8,8 @@
 // Its work is spread over files named for their jobs: engine.cpp (life cycle, errors,
 // instances), config_text.cpp (config lines and keys), simulator_settings.cpp (the
 // "Simulator." keys), module_registry.cpp (modules, callbacks, data references, counters),
-// frame_building.cpp (one sensor frame's items), dispatch.cpp (updates: pacing and
+// frame_building.cpp (one sensor frame's items), images.cpp (its images, drawn when wanted),
+// dispatch.cpp (updates: pacing and
 // callbacks), with the controller and the cookies in classes of their own.
 
 #include <array>
@@ -85,6 +86,9 @@ class Engine {
   void ReleaseRef(DataPtr handle, DataKind kind);
   void Track(DataItem* item) { live_.insert(item); }
   void Untrack(DataItem* item) { live_.erase(item); }
+  // Pixel buffers of image items that went, for the next images (a few kept of each).
+  void Recycle(std::vector<uint16_t>&& pixels, DataKind kind);
+  void Recycle(std::vector<velkora::Color3>&& pixels);
 
   // Depth sensor state.
   bool Mirror() const { return world_.Settings().mirror; }
@@ -124,6 +128,18 @@ class Engine {
   void Dispatch(Module* only);
   void ReplaceLatest(DataKind kind, DataItem* item);
   bool HasModule(ModuleKind kind) const;
+  // Whether an image module of that kind wants its images: one has the image's callback
+  // registered or has asked for its latest data.
+  bool WantsImage(ModuleKind kind, CallbackKind callback) const;
+  // The current frame's images of the kinds asked for, drawn in one pass (images.cpp).
+  struct Images {
+    DepthItem* depth = nullptr;
+    ColorItem* color = nullptr;
+    UserItem* user = nullptr;
+  };
+  Images MakeImages(bool depth, bool colour, bool labels);
+  // Makes the latest image of an image kind the current frame's, drawing it if it was not.
+  void CatchUpImage(DataKind kind);
   int32_t Fail(Module* module, int32_t code, std::string text);
   int32_t SetSimulator(const std::string& key, const std::string& value);
   int32_t SetPerson(const std::string& key, const std::string& value);
@@ -157,6 +173,8 @@ class Engine {
   Connection nextConnection_ = 1;
   std::unordered_set<DataItem*> live_;
   std::array<DataItem*, kDataKinds> latest_{};
+  std::vector<std::vector<uint16_t>> spareDepth_, spareLabels_;
+  std::vector<std::vector<velkora::Color3>> spareColour_;
   // What this frame brought besides the items.
   std::vector<int32_t> newUsers_, lostUsers_;
   bool haveGestures_ = false, haveStateChanges_ = false;

@@ -40,8 +40,6 @@ std::optional<std::pair<int32_t, float>> GestureOf(sim::Activity a, float length
   }
 }
 
-Vector3Record V(glm::vec3 v) { return {v.x, v.y, v.z}; }
-
 }  // namespace
 
 void Engine::ProduceFrame() {
@@ -68,36 +66,13 @@ void Engine::BuildFrameData() {
     return;
   }
 
-  // Images.
-  const int w = sensor.width, h = sensor.height;
-  const size_t n = static_cast<size_t>(w) * h;
-  DepthItem* depth = HasModule(ModuleKind::Depth) ? new DepthItem : nullptr;
-  ColorItem* color = HasModule(ModuleKind::Color) ? new ColorItem : nullptr;
-  UserItem* user = HasModule(ModuleKind::User) ? new UserItem : nullptr;
-  sim::RenderTarget target;
-  auto frame = [&](FrameItem* f) {
-    f->rows = h;
-    f->cols = w;
-    f->frameId = frame_;
-    f->timestamp = timestamp;
-  };
-  if (depth) {
-    frame(depth);
-    depth->pixels.resize(n);
-    target.depth = depth->pixels.data();
-  }
-  if (color) {
-    frame(color);
-    color->pixels.resize(n);
-    static_assert(sizeof(velkora::Color3) == 3);
-    target.colour = reinterpret_cast<uint8_t*>(color->pixels.data());
-  }
-  if (user) {
-    frame(user);
-    user->labels.resize(n);
-    target.labels = user->labels.data();
-  }
-  world_.Render(target);
+  // Images: only those a module wants (the others are drawn if a module asks for them).
+  const Images images = MakeImages(WantsImage(ModuleKind::Depth, CallbackKind::DepthUpdate),
+                                   WantsImage(ModuleKind::Color, CallbackKind::ColorUpdate),
+                                   WantsImage(ModuleKind::User, CallbackKind::UserUpdate));
+  DepthItem* depth = images.depth;
+  ColorItem* color = images.color;
+  UserItem* user = images.user;
   auto t1 = Clock::now();
 
   std::vector<sim::SimUser> simUsers;
@@ -133,27 +108,6 @@ void Engine::BuildFrameData() {
   for (int32_t id : visible) {
     if (static_cast<int>(tracked_.size()) >= numActiveUsers) break;
     if (autoTracking || startedUsers.count(id)) tracked_.insert(id);
-  }
-
-  if (user) {
-    for (const sim::SimUser& u : simUsers) {
-      UserRecord r{};
-      r.id = u.id;
-      r.projX = u.proj.x;
-      r.projY = u.proj.y;
-      r.projZ = u.proj.z;
-      r.realX = u.real.x;
-      r.realY = u.real.y;
-      r.realZ = u.real.z;
-      r.top = u.top;
-      r.bottom = u.bottom;
-      r.left = u.left;
-      r.right = u.right;
-      r.occlusion = u.occlusion;
-      user->users.push_back(r);
-    }
-    user->floor = V(world_.FloorPoint());
-    user->floorNormal = V(world_.FloorNormal());
   }
 
   // Skeletons and hands of the tracked users.

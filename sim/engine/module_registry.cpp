@@ -38,9 +38,35 @@ const char* KindName(DataKind k) {
 DataItem::DataItem(DataKind k) : kind(k) { Engine::Get().Track(this); }
 DataItem::~DataItem() { Engine::Get().Untrack(this); }
 
+DepthItem::~DepthItem() { Engine::Get().Recycle(std::move(pixels), DataKind::Depth); }
+ColorItem::~ColorItem() { Engine::Get().Recycle(std::move(pixels)); }
+UserItem::~UserItem() { Engine::Get().Recycle(std::move(labels), DataKind::User); }
+
+namespace {
+constexpr size_t kSpareImages = 3;  // of each kind: the latest, one held in dispatch, one more
+}  // namespace
+
+void Engine::Recycle(std::vector<uint16_t>&& pixels, DataKind kind) {
+  auto& spare = kind == DataKind::Depth ? spareDepth_ : spareLabels_;
+  if (!pixels.empty() && spare.size() < kSpareImages) spare.push_back(std::move(pixels));
+}
+
+void Engine::Recycle(std::vector<velkora::Color3>&& pixels) {
+  if (!pixels.empty() && spareColour_.size() < kSpareImages)
+    spareColour_.push_back(std::move(pixels));
+}
+
 bool Engine::HasModule(ModuleKind kind) const {
   for (const auto& m : modules_)
     if (m->kind == kind) return true;
+  return false;
+}
+
+bool Engine::WantsImage(ModuleKind kind, CallbackKind callback) const {
+  for (const auto& m : modules_)
+    if (m->kind == kind && m->polled) return true;
+  for (const Registration& r : registrations_)
+    if (r.kind == callback && r.module && r.module->kind == kind) return true;
   return false;
 }
 
@@ -120,7 +146,12 @@ void Engine::Disconnect(ModulePtr handle, CallbackKind callback, Connection id) 
 }
 
 DataPtr Engine::Latest(ModulePtr handle, ModuleKind kind, DataKind data) {
-  if (!FindModule(handle, kind)) return nullptr;
+  Module* m = FindModule(handle, kind);
+  if (!m) return nullptr;
+  if (data == DataKind::Depth || data == DataKind::Color || data == DataKind::User) {
+    m->polled = true;
+    CatchUpImage(data);
+  }
   return latest_[static_cast<int>(data)];
 }
 

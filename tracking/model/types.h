@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -104,6 +105,11 @@ class OrientationMatrix {
     values_[1] = y;
     values_[2] = z;
     values_[3] = w;
+    form_ = Form::Quaternion;
+  }
+  // The same from the four components x, y, z, w in a row.
+  void SetQuaternion(const float* xyzw) {
+    std::memcpy(values_.data(), xyzw, 4 * sizeof(float));
     form_ = Form::Quaternion;
   }
 

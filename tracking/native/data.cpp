@@ -114,8 +114,6 @@ void NativeUserFrame::initializeByPtr(NativeHandle handle) {
   }                                                                           \
   std::shared_ptr<Base> Class::Clone() const { return ObjectPool::Get<Class>(Handle()); }
 
-VELKORA_DATA_WRAPPER(NativeSkeletonData, SkeletonData, DestroySkeletonTrackerData,
-                     AddSkeletonTrackerDataRef)
 VELKORA_DATA_WRAPPER(NativeHandTrackerData, HandTrackerData, DestroyHandTrackerData,
                      AddHandTrackerDataRef)
 VELKORA_DATA_WRAPPER(NativeGestureData, GestureData, DestroyGestureRecognizerData,
@@ -125,6 +123,40 @@ VELKORA_DATA_WRAPPER(NativeUserStateData, UserStateData, DestroyUsersStateChange
 VELKORA_DATA_WRAPPER(NativeUserGesturesStateData, UserGesturesStateData, DestroyUsersStateData,
                      AddUsersStateDataRef)
 #undef VELKORA_DATA_WRAPPER
+
+void NativeSkeletonData::DataDeleter(NativeHandle handle) {
+  api::DestroySkeletonTrackerData(Ptr(handle));
+}
+
+NativeSkeletonData::NativeSkeletonData(NativeHandle handle)
+    : SkeletonData(handle, &NativeSkeletonData::DataDeleter) {
+  try {
+    initializeByPtr(handle);
+    api::AddSkeletonTrackerDataRef(Ptr(handle));
+  } catch (...) {
+    ForgetHandle();
+    throw;
+  }
+}
+
+NativeSkeletonData::NativeSkeletonData(const NativeSkeletonData& read, NativeHandle handle)
+    : SkeletonData(handle, &NativeSkeletonData::DataDeleter) {
+  timestamp_ = read.timestamp_;
+  skeletons_.reserve(read.skeletons_.size());
+  for (const std::shared_ptr<Skeleton>& s : read.skeletons_)
+    skeletons_.push_back(std::make_shared<Skeleton>(*s));
+  try {
+    api::AddSkeletonTrackerDataRef(Ptr(handle));
+  } catch (...) {
+    ForgetHandle();
+    throw;
+  }
+}
+
+std::shared_ptr<SkeletonData> NativeSkeletonData::Clone() const {
+  const NativeHandle handle = Handle();  // ObjectDisposedException once disposed
+  return std::shared_ptr<NativeSkeletonData>(new NativeSkeletonData(*this, handle));
+}
 
 void NativeSkeletonData::initializeByPtr(NativeHandle handle) {
   const DataPtr p = Ptr(handle);

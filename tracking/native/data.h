@@ -85,11 +85,15 @@ class NativeSkeletonData : public SkeletonData {
  public:
   static void DataDeleter(NativeHandle handle);
   void Initialize() override { initializeByPtr(Handle()); }
+  // A new wrapper on the same handle with its own reference. The engine's item does not
+  // change once made, so the copy takes what this one read (skeletons copied, not shared)
+  // instead of reading every joint through the engine again.
   std::shared_ptr<SkeletonData> Clone() const override;
 
  private:
   friend class ObjectPool;
   explicit NativeSkeletonData(NativeHandle handle);
+  NativeSkeletonData(const NativeSkeletonData& read, NativeHandle handle);
   void initializeByPtr(NativeHandle handle);
 };
 

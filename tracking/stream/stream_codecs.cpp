@@ -1,12 +1,18 @@
 #include "tracking/stream/stream_codecs.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "tracking/stream/compressed_reader.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velkora {
 
@@ -35,10 +41,75 @@ void DefaultJoints(Skeleton::JointArray& joints, uint32_t present) {
     ::new (static_cast<void*>(&joints[static_cast<size_t>(std::countr_zero(absent))])) Joint();
 }
 
+// The decoded joint's fields as they lie in memory, for the vector path below, which
+// writes them by offset.
+static_assert(offsetof(Joint, type) == 0 && offsetof(Joint, confidence) == 4 &&
+                  offsetof(Joint, real) == 8 && offsetof(Joint, proj) == 20 &&
+                  offsetof(Joint, orient) == 32 && sizeof(Vector3) == 12 && sizeof(JointType) == 4,
+              "the joint layout the record decode writes");
+
+// One record into its slot, with the arithmetic of UnpackJointInto: every field the joint
+// is read by is set here (the quaternion form reads only the first four of the matrix
+// storage), so the slot needs no construction before.
+[[gnu::always_inline]] inline void DecodeJointRecord(const uint8_t* r, uint8_t slot, Joint& j) {
+#if defined(__SSE2__)
+  // The record's fields sign-extended four at a time and converted together, and the joint
+  // written in three vector stores, since stores are what the decode spends its time on.
+  // A vector division rounds each lane as the scalar division does, so the units keep the
+  // bits of the scalar path: the projective ones (v / 8191, which ProjectiveUnit's product
+  // equals) and the quaternion ones (v / 127); positions convert exactly.
+  const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+  // Bytes 0-15: type, confidence, real x, real y (words rx ry of the record).
+  const __m128 realXY = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
+  const __m128 typeAndConfidence = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_cvtsi32_si128(slot)),
+                                                   _mm_load_ss(&detail::kConfidences[r[10]]));
+  const __m128 head = _mm_movelh_ps(typeAndConfidence, realXY);
+  // Bytes 16-31: real z, projective x, y, z (words rz px py rz), the depths divided by 1.
+  const __m128i tailWords =
+      _mm_shufflelo_epi16(_mm_shuffle_epi32(raw, _MM_SHUFFLE(3, 2, 2, 1)), _MM_SHUFFLE(0, 2, 1, 0));
+  const __m128 tail =
+      _mm_div_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(tailWords, tailWords), 16)),
+                 _mm_setr_ps(1.0f, 8191.0f, 8191.0f, 1.0f));
+  // Bytes 32-47: the quaternion qx qy qz qw (record bytes 12-15, each doubled into a word,
+  // then the words into dwords).
+  const __m128i qBytes = _mm_unpackhi_epi8(raw, raw);
+  const __m128i q = _mm_srai_epi32(_mm_unpackhi_epi16(qBytes, qBytes), 24);
+  alignas(16) float xyzw[4];
+  _mm_store_ps(xyzw, _mm_div_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(127.0f)));
+  auto* out = reinterpret_cast<unsigned char*>(&j);
+  _mm_storeu_ps(reinterpret_cast<float*>(out), head);
+  _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(Joint, real.z)), tail);
+  j.orient.matrix.SetQuaternion(xyzw);
+#else
+  const auto read16 = [r](int at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); };
+  const int16_t rz = read16(4);
+  j.type = static_cast<JointType>(slot);
+  j.confidence = ConfidenceUnit(r[10]);
+  j.real = Vector3(read16(0), read16(2), rz);
+  j.proj = Vector3(ProjectiveUnit(read16(6)), ProjectiveUnit(read16(8)), rz);
+  j.orient.matrix.SetQuaternion(
+      QuaternionUnit(static_cast<int8_t>(r[12])), QuaternionUnit(static_cast<int8_t>(r[13])),
+      QuaternionUnit(static_cast<int8_t>(r[14])), QuaternionUnit(static_cast<int8_t>(r[15])));
+#endif
+}
+
+// The slots of the stream's joints in the order they are sent, and those it never sends.
+constexpr std::array<JointType, kStreamJointCount> kStreamOrder = {
+    JointType::Head,          JointType::Neck,       JointType::Torso,      JointType::Waist,
+    JointType::LeftShoulder,  JointType::LeftElbow,  JointType::LeftWrist,  JointType::LeftHand,
+    JointType::RightShoulder, JointType::RightElbow, JointType::RightWrist, JointType::RightHand,
+    JointType::LeftHip,       JointType::LeftKnee,   JointType::LeftAnkle,  JointType::LeftFoot,
+    JointType::RightHip,      JointType::RightKnee,  JointType::RightAnkle, JointType::RightFoot};
+constexpr uint32_t kStreamOrderSlots = [] {
+  uint32_t mask = 0;
+  for (JointType t : kStreamOrder) mask |= uint32_t{1} << static_cast<int>(t);
+  return mask;
+}();
+
 // Decodes count joint records from p into the slots of an Unfilled skeleton, in record order
-// (a later record of a slot wins), with the arithmetic of UnpackJointInto; the slots no record
-// names get a default joint. Each slot is written once, whole, with no zero-fill before it.
-// The orientation stays in its compact quaternion form; its matrix is built where it is read.
+// (a later record of a slot wins); the slots no record names get a default joint. Each slot
+// is written once, whole, with no zero-fill before it. The orientation stays in its compact
+// quaternion form; its matrix is built where it is read.
 void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& joints) {
   uint32_t present = 0;
   for (size_t k = 0; k < count; ++k) {
@@ -48,21 +119,37 @@ void DecodeJointRecords(const uint8_t* p, size_t count, Skeleton::JointArray& jo
       DefaultJoints(joints, present);
       ThrowJointSlot(slot);
     }
-    const auto read16 = [r](int at) { return static_cast<int16_t>(r[at] | (r[at + 1] << 8)); };
-    const int16_t rz = read16(4);
-    // Every field the joint is read by is set here (the quaternion form reads only the
-    // first four of the matrix storage), so the slot needs no construction before.
-    Joint& j = joints[slot];
-    j.type = static_cast<JointType>(slot);
-    j.confidence = ConfidenceUnit(r[10]);
-    j.real = Vector3(read16(0), read16(2), rz);
-    j.proj = Vector3(ProjectiveUnit(read16(6)), ProjectiveUnit(read16(8)), rz);
-    j.orient.matrix.SetQuaternion(
-        QuaternionUnit(static_cast<int8_t>(r[12])), QuaternionUnit(static_cast<int8_t>(r[13])),
-        QuaternionUnit(static_cast<int8_t>(r[14])), QuaternionUnit(static_cast<int8_t>(r[15])));
+    DecodeJointRecord(r, slot, joints[slot]);
     present |= uint32_t{1} << slot;
   }
   DefaultJoints(joints, present);
+}
+
+// The same for the records of one user as every sender writes them (the slots of
+// kStreamOrder, in that order), with each slot known at compile time; false, with some
+// slots written, at the first record that names another slot.
+template <size_t... K>
+bool DecodeStreamOrderRecords(const uint8_t* p, Skeleton::JointArray& joints,
+                              std::index_sequence<K...>) {
+  const auto one = [&](const uint8_t* r, auto slot) {
+    if (r[11] != slot()) return false;
+    DecodeJointRecord(r, slot(), joints[slot()]);
+    return true;
+  };
+  const bool all =
+      (one(p + K * PackedJoint::kSize, [] { return static_cast<uint8_t>(kStreamOrder[K]); }) &&
+       ...);
+  if (all) DefaultJoints(joints, kStreamOrderSlots);
+  return all;
+}
+
+// One user's records: the stream's own order by the fast path, any other by the general one
+// (which rewrites whatever the fast path wrote before it stopped).
+void DecodeUserRecords(const uint8_t* p, size_t count, Skeleton::JointArray& joints) {
+  if (count == kStreamOrder.size() &&
+      DecodeStreamOrderRecords(p, joints, std::make_index_sequence<kStreamJointCount>()))
+    return;
+  DecodeJointRecords(p, count, joints);
 }
 
 // Issue kinds on the wire.
@@ -71,12 +158,7 @@ constexpr uint8_t kOcclusionIssue = 1;
 
 }  // namespace
 
-const std::array<JointType, kStreamJointCount> kStreamJoints = {
-    JointType::Head,          JointType::Neck,       JointType::Torso,      JointType::Waist,
-    JointType::LeftShoulder,  JointType::LeftElbow,  JointType::LeftWrist,  JointType::LeftHand,
-    JointType::RightShoulder, JointType::RightElbow, JointType::RightWrist, JointType::RightHand,
-    JointType::LeftHip,       JointType::LeftKnee,   JointType::LeftAnkle,  JointType::LeftFoot,
-    JointType::RightHip,      JointType::RightKnee,  JointType::RightAnkle, JointType::RightFoot};
+const std::array<JointType, kStreamJointCount> kStreamJoints = kStreamOrder;
 
 void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
                                           std::shared_ptr<SkeletonData>& data,
@@ -99,18 +181,19 @@ void SkeletonDataDecompressor::Decompress(std::span<const uint8_t> bytes,
   };
   const auto block = users > 0 ? std::make_shared<UnfilledSkeleton[]>(static_cast<size_t>(users))
                                : std::shared_ptr<UnfilledSkeleton[]>();
-  for (int i = 0; i < users; ++i) {
-    std::shared_ptr<Skeleton> skeleton(block, &block[static_cast<size_t>(i)].skeleton);
+  // The handles first: taking a reference is a locked instruction, which waits for every
+  // store before it, so none is taken behind the decode's many stores.
+  for (int i = 0; i < users; ++i)
+    skeletons.emplace_back(block, &block[static_cast<size_t>(i)].skeleton);
+  for (const std::shared_ptr<Skeleton>& skeleton : skeletons) {
     skeleton->SetID(r.ReadByte());
-    Skeleton::JointArray& joints = skeleton->Joints();
     // The user's records are length-checked once; the loop reads them straight from the
     // bytes. A truncated last record fails after the whole ones before it, as a record by
     // record read does.
     const std::span<const uint8_t> records = r.ReadBytes(kStreamJointCount * PackedJoint::kSize);
     const size_t whole = records.size() / PackedJoint::kSize;
-    DecodeJointRecords(records.data(), whole, joints);
+    DecodeUserRecords(records.data(), whole, skeleton->Joints());
     if (whole < static_cast<size_t>(kStreamJointCount)) throw EndOfStreamError();
-    skeletons.push_back(std::move(skeleton));
   }
   data = std::make_shared<SkeletonData>(std::move(skeletons), ts);
   timestamp = ts;

@@ -94,6 +94,19 @@ TEST(NavAgent, WithoutWalkableGroundTheAgentIsOffTheMesh) {
   EXPECT_EQ(n.transform().position(), kZero);
 }
 
+// An agent beyond the mesh's reach stays off it while it stands there, and joins it as soon
+// as its node is moved within reach.
+TEST(NavAgent, AnAgentOffTheMeshJoinsItOnceMovedWithinReach) {
+  RoadScene s;
+  s.walker->transform().SetPosition({2, 0, 9});
+  s.Run(3);
+  EXPECT_FALSE(s.agent->isOnNavMesh());
+  s.walker->transform().SetPosition({1, 0, 0.1f});
+  s.Run(1);
+  EXPECT_TRUE(s.agent->isOnNavMesh());
+  EXPECT_TRUE(s.agent->SetDestination({4, 0, 3.8f}));
+}
+
 TEST(NavAgent, ManyAgentsGrowTheCrowdAndDisabledAgentsLeaveIt) {
   RoadScene s;
   std::vector<NavAgent*> agents;

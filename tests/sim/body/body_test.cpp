@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -196,6 +197,48 @@ TEST(Render, APersonBehindAnotherHasHiddenJoints) {
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[0].occlusion, 0.0f);
   EXPECT_GT(users[1].occlusion, 0.3f);
+}
+
+// The occlusion test needs no rendered images: each joint's confidence is what the rule
+// (a surface of someone else well in front of the joint at its pixel) gives on a full render.
+TEST(Render, HiddenJointsAreThoseARenderShowsCovered) {
+  const struct {
+    const char* name;
+    glm::vec2 front, back;
+  } cases[] = {{"one behind the other", {0, 1800}, {0, 3000}},
+               {"half behind", {150, 1800}, {-150, 2600}},
+               {"side by side", {-600, 2200}, {600, 2200}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::World world;
+    world.AddPerson();
+    world.AddPerson();
+    world.People()[0].PlaceAt(c.front);
+    world.People()[1].PlaceAt(c.back);
+    world.Step(1.0f / 30);
+    std::vector<sim::SimSkeleton> skeletons;
+    world.Skeletons(skeletons);
+    const sim::SensorModel sensor;
+    std::vector<uint16_t> depth(static_cast<size_t>(sensor.width * sensor.height)),
+        labels(depth.size());
+    world.Render({depth.data(), labels.data(), nullptr});
+    int hidden = 0;
+    for (const sim::SimSkeleton& s : skeletons) {
+      for (const sim::SimJoint& j : s.joints) {
+        if (j.confidence == 0.0f) continue;
+        const int col = std::clamp(static_cast<int>(j.proj.x * sensor.width), 0, sensor.width - 1);
+        const int row =
+            std::clamp(static_cast<int>(j.proj.y * sensor.height), 0, sensor.height - 1);
+        const size_t i = static_cast<size_t>(row * sensor.width + col);
+        const bool covered = labels[i] != 0 && labels[i] != s.id && depth[i] + 100.0f < j.real.z;
+        EXPECT_EQ(j.confidence < 0.5f, covered) << "person " << s.id << " joint " << j.type;
+        hidden += covered ? 1 : 0;
+      }
+    }
+    if (c.front.x == 0 && c.back.x == 0) {
+      EXPECT_GT(hidden, 5);
+    }
+  }
 }
 
 TEST(Motion, WalkInArrivesFacingTheSensorAndWalkOutLeaves) {

@@ -264,9 +264,21 @@ TEST_F(BindingTest, SkeletonsReadEverySlotAndReuseTheirArrays) {
   EXPECT_EQ(data->Skeletons()[0].get(), first);
   EXPECT_EQ(fake.addRefs, 1);
 
-  // A clone holds its own reference; both are released once each.
+  // A clone holds its own reference; both are released once each. It reads what the
+  // original read without asking the engine for the joints again, into skeletons of its own.
+  const size_t readsBefore = fake.jointReads.size();
   auto clone = data->Clone();
   EXPECT_EQ(fake.addRefs, 2);
+  EXPECT_EQ(fake.jointReads.size(), readsBefore);
+  ASSERT_EQ(clone->NumUsers(), data->NumUsers());
+  EXPECT_EQ(clone->Timestamp(), data->Timestamp());
+  for (int i = 0; i < data->NumUsers(); ++i) {
+    const auto& mine = *clone->Skeletons()[static_cast<size_t>(i)];
+    const auto& theirs = *data->Skeletons()[static_cast<size_t>(i)];
+    EXPECT_NE(&mine, &theirs);
+    EXPECT_EQ(mine.ID(), theirs.ID());
+    EXPECT_EQ(mine.Joints(), theirs.Joints());
+  }
   clone->Initialize();
   EXPECT_EQ(fake.addRefs, 2);
   clone->Dispose();

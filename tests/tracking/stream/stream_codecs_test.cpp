@@ -192,6 +192,71 @@ TEST(SkeletonDataDecompressor, MatchesRecordByRecordUnpacking) {
   }
 }
 
+// Senders write the stream's joints in their fixed order, which the decoder reads by a path
+// of its own; records in any other order (a slot repeated or out of place, found part way
+// through) must still read as record-by-record unpacking, the later record of a slot winning.
+TEST(SkeletonDataDecompressor, TheStreamOrderAndDeviationsFromItReadAsUnpacking) {
+  std::vector<uint8_t> streamOrder;
+  for (JointType t : kStreamJoints) streamOrder.push_back(static_cast<uint8_t>(t));
+  std::vector<uint8_t> lastRepeats = streamOrder, swapped = streamOrder, firstOff = streamOrder;
+  lastRepeats.back() = streamOrder[3];
+  std::swap(swapped[9], swapped[10]);
+  firstOff.front() = static_cast<uint8_t>(JointType::LeftCollar);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> slots;
+  } cases[] = {{"stream order", streamOrder},
+               {"last record repeats a slot", lastRepeats},
+               {"two records swapped", swapped},
+               {"first record off the order", firstOff}};
+  uint32_t state = 777;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PackedJoint> records;
+    Payload p;
+    p.U8(0).U64(5).U8(2);
+    for (int user = 0; user < 2; ++user) {
+      p.U8(static_cast<uint8_t>(user + 1));
+      for (uint8_t slot : c.slots) {
+        PackedJoint j;
+        j.rx = static_cast<int16_t>(next());
+        j.ry = static_cast<int16_t>(next());
+        j.rz = static_cast<int16_t>(next());
+        j.px = static_cast<int16_t>(next());
+        j.py = static_cast<int16_t>(next());
+        j.confidence = static_cast<uint8_t>(next());
+        j.jt = slot;
+        const uint32_t q = next();
+        j.qtr = {static_cast<int8_t>(q), static_cast<int8_t>(q >> 8), static_cast<int8_t>(q >> 16),
+                 static_cast<int8_t>(next())};
+        records.push_back(j);
+        p.Joint(j);
+      }
+    }
+    const Bytes bytes = p.Take();
+    std::shared_ptr<SkeletonData> data;
+    uint64_t ts = 0;
+    SkeletonDataDecompressor().Decompress(bytes, data, ts);
+    ASSERT_EQ(data->NumUsers(), 2);
+    for (size_t user = 0; user < 2; ++user) {
+      Skeleton::JointArray expected{};
+      for (size_t k = 0; k < c.slots.size(); ++k) {
+        const PackedJoint& r = records[user * c.slots.size() + k];
+        expected[r.jt] = UnpackJoint(r);
+      }
+      const auto& joints = data->Skeletons()[user]->Joints();
+      for (size_t slot = 0; slot < expected.size(); ++slot) {
+        SCOPED_TRACE("user " + std::to_string(user) + " slot " + std::to_string(slot));
+        EXPECT_EQ(JointBits(joints[slot]), JointBits(expected[slot]));
+      }
+    }
+  }
+}
+
 // A decoded skeleton is copied as a whole (stored copies, clones): the copy reads the same
 // joints, the slots no record named included.
 TEST(SkeletonDataDecompressor, ACopyReadsTheSameJoints) {
