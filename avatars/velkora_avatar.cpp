@@ -16,6 +16,10 @@ constexpr float kMillimetresToMetres = 0.001f;
 
 Quat HalfTurn() { return Euler(0, 180, 0); }
 
+// The same turn seen in a mirror whose plane is the player's sagittal one (x reflected):
+// the axis keeps its x and loses its y and z, so a roll to the right becomes one to the left.
+Quat ReflectedLeftToRight(Quat q) { return Quat(q.w, q.x, -q.y, -q.z); }
+
 float BoneDistance(const ModelJointMap& map, JointType a, JointType b) {
   const Node* first = map.Bone(a);
   const Node* second = map.Bone(b);
@@ -153,8 +157,9 @@ void VelkoraAvatarAdvanced::ProcessSkeleton(const velkora::Skeleton* skeleton) {
     }
     bone->transform().SetPosition(p);
     if (j.Type() != JointType::None) {
-      bone->transform().SetRotation(BoneTurn() * Inverse(tilt) *
-                                    (tilt * VelkoraUtils::ToQuaternionMirrored(j)) *
+      Quat m = VelkoraUtils::ToQuaternionMirrored(j);
+      if (mirrorImage) m = ReflectedLeftToRight(m);
+      bone->transform().SetRotation(BoneTurn() * Inverse(tilt) * (tilt * m) *
                                     record->baseRotOffset);
     }
   }

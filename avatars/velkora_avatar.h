@@ -56,6 +56,11 @@ class VelkoraAvatarAdvanced : public Behaviour {
   float scale = 1;
   // Turns the bones' orientations half a turn about the vertical as well (see above).
   bool rotate180 = false;
+  // The model is the player's mirror image, facing them: every tracked orientation is
+  // reflected left to right before it turns a bone. The scene then drives the model's left
+  // bones from the player's right joints and the other way round, so that a raised right
+  // hand rises as the model's left one, on the same side of the view.
+  bool mirrorImage = false;
   // The model keeps the player's own size and stands where the stick figure does: a
   // calibration neither rescales it by the collar's stretch nor lowers it by the leg
   // correction (for a body the player sees from inside, whose hands must be their hands).

@@ -137,6 +137,7 @@ void BuildCalibrationScene(Scene& scene) {
   HumanoidSettings humanoid;
   humanoid.waist = CalibrationScene::kStartPoint;
   humanoid.sceneOffset = CalibrationScene::kHumanoidBeside;
+  humanoid.mirrorImage = true;
   BuildHumanoid(scene, humanoid);
 }
 

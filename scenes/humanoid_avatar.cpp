@@ -93,6 +93,18 @@ void StandInTPose(Node& root, Node& holder) {
   }
 }
 
+// The bone of the other side: "B_Hand_Left" for "B_Hand_Right" and back; a middle bone
+// stays.
+std::string OtherSide(std::string bone) {
+  for (auto [from, to] : {std::pair{"_Left", "_Right"}, std::pair{"_Right", "_Left"}}) {
+    const std::string suffix = from;
+    if (bone.size() > suffix.size() && bone.ends_with(suffix)) {
+      return bone.substr(0, bone.size() - suffix.size()) + to;
+    }
+  }
+  return bone;
+}
+
 }  // namespace
 
 std::string DefaultHumanoidFile() {
@@ -122,10 +134,12 @@ VelkoraAvatarAdvanced* BuildHumanoid(Scene& scene, const HumanoidSettings& setti
 
   std::vector<ModelJoint> records;
   for (const BoneOfJoint& b : kBones) {
-    Node* bone = holder.FindChild(b.bone);
+    // A mirror image raises its left hand where the player raises their right.
+    const std::string name = settings.mirrorImage ? OtherSide(b.bone) : std::string(b.bone);
+    Node* bone = holder.FindChild(name);
     if (bone == nullptr) {
       LogWarning(
-          fmt::format("Humanoid: {} has no bone {}; the stick figure stands alone", file, b.bone));
+          fmt::format("Humanoid: {} has no bone {}; the stick figure stands alone", file, name));
       Destroy(holder);
       return nullptr;
     }
@@ -137,6 +151,7 @@ VelkoraAvatarAdvanced* BuildHumanoid(Scene& scene, const HumanoidSettings& setti
   }
   auto& avatar = holder.AddComponent<VelkoraAvatarAdvanced>();
   avatar.sceneOffset = settings.sceneOffset;
+  avatar.mirrorImage = settings.mirrorImage;
   avatar.modelJoints = std::move(records);
   Node* waist = holder.FindChild(kBones[0].bone);
   holder.transform().SetPosition(settings.waist + settings.sceneOffset -

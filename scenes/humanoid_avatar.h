@@ -24,6 +24,9 @@ struct HumanoidSettings {
   cr::Vec3 waist{0, 1.0f, 2.5f};
   // Added to every placement: where the model stands relative to the player.
   cr::Vec3 sceneOffset{0, 0, 0};
+  // The model is the player's mirror image facing them (its left hand on the player's right
+  // one); otherwise it is the player's own body.
+  bool mirrorImage = false;
   // The model is scaled to this height in metres.
   float height = 1.75f;
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <utility>
 
@@ -18,11 +19,22 @@
 
 namespace scenes {
 
-void PlayerEyes::Start() { overview_ = node().transform().position(); }
+void PlayerEyes::Start() {
+  overview_ = node().transform().position();
+  CullBodyInOverview();
+}
+
+void PlayerEyes::CullBodyInOverview() {
+  auto* camera = node().GetComponent<cr::Camera>();
+  if (camera == nullptr) return;
+  constexpr uint32_t kBody = 1u << kBodyLayer;
+  camera->cullingMask = atHead ? camera->cullingMask | kBody : camera->cullingMask & ~kBody;
+}
 
 void PlayerEyes::Update() {
   if (!cr::Input::GetKeyDown(cr::Key::V)) return;
   atHead = !atHead;
+  CullBodyInOverview();
   if (!atHead) {
     node().transform().SetPosition(overview_);
     ShowFigure(true);
@@ -56,6 +68,12 @@ void PlayerEyes::LateUpdate() {
 
 namespace {
 
+// Puts a node and everything below it on a layer.
+void SetLayerBelow(cr::Node& node, int layer) {
+  node.SetLayer(layer);
+  for (const auto& child : node.children()) SetLayerBelow(*child, layer);
+}
+
 // Degrees each segment of the humanoid's fingers turns when the hand is closed.
 constexpr float kBodyFingerCurl = 60.0f;
 
@@ -87,6 +105,7 @@ void AddPlayerEyes(cr::Scene& scene) {
     body->rotate180 = true;
     body->playerSized = true;
     CurlTheBodysFingers(scene, body->node());
+    SetLayerBelow(body->node(), PlayerEyes::kBodyLayer);
   }
   cr::Node* eyes = scene.engine().Find("Main Camera");
   if (!eyes || !figure) return;

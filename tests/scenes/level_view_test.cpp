@@ -130,6 +130,40 @@ TEST(LevelViewStart, AnAskedPitchReplacesTheAuthoredOne) {
   cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
 }
 
+// A head turned and pitched before the level opens keeps a level horizon in the eyes: the
+// fused rotation carries the turn and the pitch and no roll, at the start and after the
+// fusion has settled.
+TEST(LevelViewStart, ATurnedAndPitchedHeadSeesALevelHorizon) {
+  struct Case {
+    float yaw, pitch;
+  };
+  for (const Case c : {Case{15, 60}, Case{-40, 30}, Case{120, 75}, Case{0, 60}, Case{15, 0}}) {
+    SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << ", pitch " << c.pitch);
+    cr::game::GameLogic::ResetClassWide();
+    cr::Headset::Instance().SetTrueHeadRotation(cr::Euler(0, c.yaw, 0));
+    cr::MotionSensors::Instance().SetSeed(7);
+    LevelHeadPitch() = c.pitch;
+    {
+      cr::Engine engine;
+      RegisterAll(engine.scenes());
+      engine.LoadScene(kLevelSceneName);
+      for (int frames : {3, 300}) {
+        SCOPED_TRACE(testing::Message() << "after " << frames << " frames");
+        for (int i = 0; i < frames; ++i) engine.RunFrame(kFrame);
+        cr::Camera* eyes = cr::Camera::main();
+        ASSERT_NE(eyes, nullptr);
+        const cr::Quat seen = eyes->transform().rotation();
+        EXPECT_NEAR(cr::DeltaAngle(c.yaw, Yaw(seen)), 0, 2.0f);
+        EXPECT_NEAR(Pitch(seen), c.pitch, 2.0f);
+        EXPECT_NEAR(Roll(seen), 0, 1.0f);
+      }
+    }
+    LevelHeadPitch().reset();
+  }
+  cr::game::GameLogic::ResetClassWide();
+  cr::Headset::Instance().SetTrueHeadRotation(cr::kIdentity);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, LevelView,
                          ::testing::Values(kLevelSceneName, kCardboardLevelSceneName));
 

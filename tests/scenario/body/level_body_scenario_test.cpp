@@ -356,9 +356,22 @@ TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
     return shown;
   };
   ASSERT_GT(figureShown(), 0);
+  // How many of the humanoid's skinned parts the camera draws: none from the overview, where
+  // the body would stand between the camera and the diorama; all from the eyes.
+  auto bodyDrawn = [&] {
+    int drawn = 0;
+    for (auto* part : engine->Find("Humanoid")->GetComponentsInChildren<SkinnedMeshRenderer>())
+      drawn += (camera->cullingMask >> part->node().layer()) & 1u ? 1 : 0;
+    return drawn;
+  };
+  const int bodyParts = static_cast<int>(
+      engine->Find("Humanoid")->GetComponentsInChildren<SkinnedMeshRenderer>().size());
+  ASSERT_GT(bodyParts, 0);
+  EXPECT_EQ(bodyDrawn(), 0);
 
   input->KeyPress(Key::V, NextFrame());
   Run(0.5);
+  EXPECT_EQ(bodyDrawn(), bodyParts);
   const Vec3 head = avatar->JointNode(JointType::Head)->transform().position();
   const Vec3 eyes = camera->node().transform().position();
   EXPECT_NEAR(Distance(eyes, head), 0.12f, 0.02f);
@@ -370,6 +383,7 @@ TEST_F(LevelBody, VSwitchesTheViewBetweenTheOverviewAndThePlayersEyes) {
   Run(0.2);
   EXPECT_LT(Distance(camera->node().transform().position(), overview), 1e-4f);
   EXPECT_GT(figureShown(), 0);
+  EXPECT_EQ(bodyDrawn(), 0);
 
   // The humanoid's fingers curl with the grip of their own hand, the other hand's stay open.
   Node* rightFinger = engine->Find("Humanoid")->FindChild("B_Finger2_Right");
