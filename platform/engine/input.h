@@ -161,14 +161,39 @@ class ScriptedInput : public InputSource {
   void Click(int64_t frame, Vec2 position);
   void Pointer(Vec2 position, int64_t frame);
   void PointerDelta(Vec2 delta, int64_t frame);
-  // Lines "frame key-down|key-up|key-press|button-down|button-up|pointer|delta args";
-  // returns false (and logs the line) on a malformed line.
+  // The head (the headset's true head, which the motion sensors read), for scripts that aim
+  // the view without pixel positions. From `frame` on, over `frames` frames (0: at once):
+  // turn to a yaw and pitch in degrees (positive pitch looks down), as the room has them;
+  // turn so that the main camera looks at the named scene node (from the camera's present
+  // aim, so recentering and the room's forward count); or keep the main camera on the
+  // named node in every frame (a moving enemy) until the next head action. A node that
+  // cannot be found leaves the head where it is and is logged.
+  void HeadTurn(float yaw, float pitch, int64_t frame, int64_t frames = 0);
+  void HeadLookAt(std::string node, int64_t frame, int64_t frames = 0);
+  void HeadFollow(std::string node, int64_t frame);
+
+  // Lines "frame key-down|key-up|key-press|button-down|button-up|pointer|delta args", and the
+  // head's "frame head YAW PITCH [FRAMES]", "frame look-at NODE [FRAMES]" and
+  // "frame follow NODE"; returns false (and logs the line) on a malformed line.
   bool Parse(std::string_view text);
 
   void Pump(InputState& input, int64_t frame) override;
 
  private:
+  struct HeadMotion {
+    enum Kind { None, Turn, Follow } kind = None;
+    Quat from{1, 0, 0, 0};
+    Quat to{1, 0, 0, 0};
+    int64_t start = 0;
+    int64_t frames = 0;
+    std::string node;
+    bool warned = false;  // a missing node is logged once
+  };
+  void StartHeadTurn(Quat to, int64_t frame, int64_t frames);
+  void MoveHead(int64_t frame);
+
   std::vector<std::pair<int64_t, std::function<void(InputState&)>>> actions_;
+  HeadMotion head_;
 };
 
 // Static-style access to the current engine's input (see Engine::Current()).
