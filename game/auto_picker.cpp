@@ -6,12 +6,14 @@
 #include "game/game_logic.h"
 #include "game/ground_enemies.h"
 #include "game/helicopter.h"
+#include "game/rules.h"
 #include "game/tower_up.h"
 #include "game/tree.h"
 #include "game/tutorial_spawner.h"
 #include "game/wave_button.h"
 #include "game/wave_composer.h"
 #include "platform/animation/animation.h"
+#include "platform/core/log.h"
 #include "platform/engine/app.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -51,6 +53,11 @@ Vec3 KnockDirection() {
   const Vec3 v(static_cast<float>(Random::Range(-1, 1)), static_cast<float>(Random::Range(-1, 1)),
                static_cast<float>(Random::Range(-1, 1)));
   return Normalized(v);
+}
+
+// Each completed dwell is logged as "gaze dwell <what>: <node>".
+void LogDone(std::string_view what, const Node& target) {
+  Log("gaze dwell {}: {}", what, target.name());
 }
 
 }  // namespace
@@ -258,28 +265,40 @@ Routine AutoPicker::AwaitDwell(float time, Ref<Object> target) {
 Routine AutoPicker::StartWave(Ref<ButtonPush> button) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, button);
-  if (ButtonPush* b = button.Get()) b->allowToPush = true;
+  if (ButtonPush* b = button.Get()) {
+    b->allowToPush = true;
+    LogDone("wave button", b->node());
+  }
   StopCursor();
 }
 
 Routine AutoPicker::StartTutorial(Ref<TutorialSpawner> spawner) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, spawner);
-  if (TutorialSpawner* s = spawner.Get()) s->activated = true;
+  if (TutorialSpawner* s = spawner.Get()) {
+    s->activated = true;
+    LogDone("tutorial portal", s->node());
+  }
   StopCursor();
 }
 
 Routine AutoPicker::BridgeDroping(Ref<BridgeDrop> bridge) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, bridge);
-  if (BridgeDrop* b = bridge.Get()) b->Drop = true;
+  if (BridgeDrop* b = bridge.Get()) {
+    b->Drop = true;
+    LogDone("bridge", b->node());
+  }
   StopCursor();
 }
 
 Routine AutoPicker::DerevoActivating(Ref<DerevoActivate> tree) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, tree);
-  if (DerevoActivate* t = tree.Get()) t->TriggerCheck = true;
+  if (DerevoActivate* t = tree.Get()) {
+    t->TriggerCheck = true;
+    LogDone("tree", t->node());
+  }
   picking = false;
   StopCursor();
 }
@@ -287,7 +306,10 @@ Routine AutoPicker::DerevoActivating(Ref<DerevoActivate> tree) {
 Routine AutoPicker::KrabyHit(Ref<Kraby> crab) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, crab);
-  if (Kraby* c = crab.Get()) c->Hitted = true;
+  if (Kraby* c = crab.Get()) {
+    c->Hitted = true;
+    LogDone("crab", c->node());
+  }
   picking = false;
   StopCursor();
 }
@@ -297,6 +319,7 @@ Routine AutoPicker::SellTower(Ref<TowerUp> carrier) {
   const float time = carrier ? carrier->dissapearTime : TowerUp::kSellTime;
   StartCursor(time);
   co_await AwaitDwell(time, carrier);
+  if (TowerUp* c = carrier.Get()) LogDone("sell zone", c->node());
   picking = false;
   StopCursor();
 }
@@ -306,34 +329,47 @@ Routine AutoPicker::PickTower(Ref<Node> tower) {
   co_await AwaitDwell(PickTimer, tower);
   // The purchase delay of the carrier is over; the carrier buys on its next contact.
   if (TowerUp* carrier = FindObjectOfType<TowerUp>()) carrier->timerr = 0;
+  if (Node* t = tower.Get()) LogDone("tower", *t);
   picking = false;
 }
 
 Routine AutoPicker::PickCoin(Ref<CoinScript> coin) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, coin);
-  if (CoinScript* c = coin.Get()) c->coinTaked = true;
+  if (CoinScript* c = coin.Get()) {
+    c->coinTaked = true;
+    LogDone("coin", c->node());
+  }
   picking = false;
 }
 
 Routine AutoPicker::ExitGame(Ref<ExitButton> button) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, button);
-  if (ExitButton* b = button.Get()) b->ExitGame();
+  if (ExitButton* b = button.Get()) {
+    LogDone("menu", b->node());
+    b->ExitGame();
+  }
   StopCursor();
 }
 
 Routine AutoPicker::StartEndlessGame(Ref<EndlessGameButton> button) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, button);
-  if (EndlessGameButton* b = button.Get()) b->StartGame();
+  if (EndlessGameButton* b = button.Get()) {
+    LogDone("menu", b->node());
+    b->StartGame();
+  }
   StopCursor();
 }
 
 Routine AutoPicker::StartTutorial(Ref<TutorialButton> button) {
   StartCursor(PickTimer);
   co_await AwaitDwell(PickTimer, button);
-  if (TutorialButton* b = button.Get()) b->StartTutorial();
+  if (TutorialButton* b = button.Get()) {
+    LogDone("menu", b->node());
+    b->StartTutorial();
+  }
   StopCursor();
 }
 
@@ -344,6 +380,8 @@ Routine AutoPicker::DamageEnemy(Ref<EnemyHP> enemy) {
   StartRoutine(StopHand(kSwingTime));
   if (EnemyHP* e = enemy.Get(); e && enemy.Alive() && hitting) {
     e->HP -= kEnemyDamage;
+    Log("gaze strike {}: {}, hp {}", e->node().name(), ShortestDecimal(kEnemyDamage),
+        ShortestDecimal(e->HP));
     // Hits count toward knocking the monster down.
     if (auto* walker = e->GetComponent<MonsterMobDest>()) walker->tickle += 1;
   }
@@ -355,6 +393,8 @@ Routine AutoPicker::DamageHelicopter(Ref<HeliHp> helicopter) {
   StartRoutine(StopHand(kSwingTime));
   if (HeliHp* h = helicopter.Get(); h && helicopter.Alive() && hitting) {
     h->heliHp -= kHelicopterDamage;
+    Log("gaze strike {}: {}, hp {}", h->node().name(), ShortestDecimal(kHelicopterDamage),
+        ShortestDecimal(h->heliHp));
     if (auto* body = h->GetComponent<RigidBody>()) {
       body->SetVelocity(KnockDirection());
       body->AddTorque(Vec3(0, static_cast<float>(Random::Range(kTorqueLow, kTorqueHigh + 1)), 0));

@@ -17,6 +17,9 @@
 // cursor hides, `picking` clears) without touching the target; on GearVR it ends at once
 // instead of waiting for a tap that could do nothing.
 //
+// Each completed dwell is logged as "gaze dwell <what>: <node>" and each strike as
+// "gaze strike <node>: <damage>, hp <left>".
+//
 // The ray ignores layers 2 and 11 (the hands and carried towers never hide what the
 // player looks at).
 

@@ -27,13 +27,13 @@ using cr::Ref;
 // Layer 2 is ignored by the gaze ray and the tower probe.
 constexpr int kGazeLayer = 2;
 
-// The cursor: a ring in the middle of the view, 2.5 degrees across.
+// The cursor: a ring in the middle of the view, 4.3 degrees across.
 constexpr float kCursorDistance = 0.8f;
-constexpr float kRingInner = 0.012f;
-constexpr float kRingOuter = 0.018f;
+constexpr float kRingInner = 0.021f;
+constexpr float kRingOuter = 0.03f;
 constexpr int kRingSegments = 32;
 constexpr float kFillLength = 1;  // seconds at speed 1; the controller sets the speed
-const Color kRingDim(0.15f, 0.15f, 0.15f, 0.6f);
+const Color kRingDim(1.0f, 1.0f, 1.0f, 0.45f);
 const Color kRingFill(1.0f, 0.85f, 0.2f);
 
 // The striking hand at the lower right of the view.
@@ -224,6 +224,15 @@ void GazeCarrierFollower::FixedUpdate() {
                             cr::game::AutoPicker::kRayMask)) {
     return;
   }
+  // A tower for sale is reached into: the carrier touches that tower alone, not one beside
+  // or behind it.
+  const Node* met = hit.node.Get();
+  if (met != nullptr && met->CompareTag("Tower")) {
+    if (const auto* box = dynamic_cast<const cr::ColliderBox*>(hit.collider.Get())) {
+      moved->transform().SetPosition(met->transform().TransformPoint(box->center));
+      return;
+    }
+  }
   moved->transform().SetPosition(hit.point + along * kDepth);
 }
 
@@ -232,6 +241,12 @@ void GazeSwing::OnEnable() {
 }
 
 void AddLevelGaze(cr::Scene& scene, Node& eyes) {
+  // What the hands touch by a volume of their own the gaze meets first: the wave button's
+  // slam pad over the button, and the sell zone, which the gaze dwells on while it carries a
+  // tower. Both count as something to dwell on, not as empty scene.
+  for (const char* name : {"JustButton 1 (1)", "stackTowers"}) {
+    if (Node* node = scene.engine().Find(name)) node->SetTag("Interactive");
+  }
   cr::game::TowerUp& carrier = BuildCarrier(scene);
   // The carrier moves first, so that the controller's dwell on a tower finds it there.
   eyes.AddComponent<GazeCarrierFollower>().carrier = Ref<Node>(&carrier.node());

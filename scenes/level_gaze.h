@@ -9,6 +9,8 @@
 //   - the gaze carrier of towers: it stays where the gaze meets the scene (a little inside
 //     what it meets), so that a tower bought by dwell rides to where the player looks and is
 //     set down on the ground looked at.
+// The wave button's slam pad and the sell zone are tagged "Interactive" here, so that the
+// gaze dwells on them instead of taking them for empty scene.
 
 #include "platform/engine/behaviour.h"
 

@@ -256,20 +256,15 @@ bool ScriptedInput::Parse(std::string_view text) {
         continue;
       }
       HeadTurn(yaw, pitch, frame, frames);
-    } else if (verb == "look-at" || verb == "follow") {
+    } else if (verb == "look-at") {
       std::string node;
       int64_t frames = 0;
-      if (!(words >> node) || (verb == "look-at" && !(words >> frames) && !words.eof()) ||
-          frames < 0) {
+      if (!(words >> node) || (!(words >> frames) && !words.eof()) || frames < 0) {
         LogError("input script: bad node in line '{}'", line);
         ok = false;
         continue;
       }
-      if (verb == "look-at") {
-        HeadLookAt(node, frame, frames);
-      } else {
-        HeadFollow(node, frame);
-      }
+      HeadLookAt(node, frame, frames);
     } else {
       LogError("input script: unknown action in line '{}'", line);
       ok = false;

@@ -76,31 +76,41 @@ TEST_F(ScriptedHead, LookAtAimsTheMainCameraAtTheNode) {
   EXPECT_NEAR(glm::dot(forward, Normalized(Vec3(2, 0, 2))), 1, 1e-4f);
 }
 
-// A followed node that moves keeps the camera on it; the next head action ends the follow.
-TEST_F(ScriptedHead, FollowKeepsTheCameraOnAMovingNodeUntilTheNextHeadAction) {
-  ASSERT_TRUE(script_->Parse("2 follow Target\n20 head 0 0\n"));
-  for (int frame = 1; frame < 20; ++frame) {
-    target_->transform().SetPosition({std::sin(frame * 0.1f) * 3, 1, 2});
+// A node looked at that moves keeps the camera on it; the next head action ends the look.
+TEST_F(ScriptedHead, LookAtKeepsTheCameraOnAMovingNodeUntilTheNextHeadAction) {
+  ASSERT_TRUE(script_->Parse("2 look-at Target\n60 head 0 0\n"));
+  for (int frame = 1; frame < 60; ++frame) {
+    target_->transform().SetPosition({std::sin(frame * 0.02f) * 3, 1, 2});
     Run(1);
   }
   const Vec3 forward = engine_.Find("Main Camera")->transform().forward();
   const Vec3 to = Normalized(target_->transform().position() - Vec3(0, 1, 0));
-  // One frame behind: the head moves in the frame's input step, the node after it.
-  EXPECT_GT(glm::dot(forward, to), 0.99f);
+  // A little behind: the head moves in the frame's input step, the node after it.
+  EXPECT_GT(glm::dot(forward, to), 0.995f);
   Run(3);
   EXPECT_NEAR(CameraYaw(), 90, 0.1f);
 }
 
+// A node that cannot be found, at once or later while the head stays on it, leaves the head
+// where it is, logged once.
 TEST_F(ScriptedHead, AMissingNodeLeavesTheHeadAndIsLoggedOnce) {
-  ASSERT_TRUE(script_->Parse("1 head 20 0\n2 look-at Nobody\n3 follow Nobody\n"));
+  ASSERT_TRUE(script_->Parse("1 head 20 0\n2 look-at Nobody\n"));
   Run(10);
   EXPECT_NEAR(Headset::YawDegrees(Headset::Instance().TrueHeadRotation()), 20, 0.1f);
-  EXPECT_EQ(log_.Count("input script: no node 'Nobody' to look at"), 2u);
+  EXPECT_EQ(log_.Count("input script: no node 'Nobody' to look at"), 1u);
+
+  ASSERT_TRUE(script_->Parse("12 look-at Target\n"));
+  Run(10);
+  const Quat aimed = Headset::Instance().TrueHeadRotation();
+  target_->SetName("Gone");
+  Run(10);
+  EXPECT_NEAR(glm::dot(aimed, Headset::Instance().TrueHeadRotation()), 1, 1e-5f);
+  EXPECT_EQ(log_.Count("input script: no node 'Target' to look at"), 1u);
 }
 
 TEST_F(ScriptedHead, MalformedHeadLinesAreRefused) {
   for (const char* line : {"1 head 30", "1 head 30 10 soon", "1 head 30 10 -2", "1 look-at",
-                           "1 look-at Target later", "1 follow"}) {
+                           "1 look-at Target later", "1 follow Target"}) {
     SCOPED_TRACE(line);
     ScriptedInput script;
     EXPECT_FALSE(script.Parse(line));
