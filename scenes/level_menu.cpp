@@ -13,6 +13,7 @@
 #include "scenes/dev_driver.h"
 #include "scenes/dev_menu_driver.h"
 #include "scenes/level_eyes.h"
+#include "scenes/level_gaze.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_player.h"
 #include "scenes/scene_order.h"
@@ -118,6 +119,7 @@ void BuildCardboardLevel(cr::Scene& scene) {
   cr::GameVersion::usedSensaro = false;
   BuildLevel(scene);
   AddLevelMenu(scene, LevelMode::NoSensor);
+  if (Node* eyes = Eyes(scene)) AddLevelGaze(scene, *eyes);
 }
 
 }  // namespace scenes

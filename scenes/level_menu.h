@@ -4,8 +4,9 @@
 // game's nodes on and hides the menu), leave the app and switch the interface language.
 // Until the endless game starts, the game's state and spawners wait switched off.
 //
-// The sensor-mode level ("level") and the no-sensor level are the same level for now;
-// the no-sensor one tells the player to rest the gaze on a button instead of a hand.
+// The sensor-mode level ("level") plays with the tracked hands; the no-sensor level is the
+// same level played by gaze (level_gaze.h), and its menu tells the player to rest the gaze
+// on a button instead of a hand.
 
 namespace cr {
 class Scene;

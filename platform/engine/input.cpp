@@ -214,6 +214,7 @@ void ScriptedInput::Pump(InputState& input, int64_t frame) {
   for (const auto& [at, action] : actions_) {
     if (at == frame) action(input);
   }
+  MoveHead(frame);
 }
 
 bool ScriptedInput::Parse(std::string_view text) {
@@ -263,6 +264,24 @@ bool ScriptedInput::Parse(std::string_view text) {
         Pointer({x, y}, frame);
       else
         PointerDelta({x, y}, frame);
+    } else if (verb == "head") {
+      float yaw = 0, pitch = 0;
+      int64_t frames = 0;
+      if (!(words >> yaw >> pitch) || (!(words >> frames) && !words.eof()) || frames < 0) {
+        LogError("input script: bad head turn in line '{}'", line);
+        ok = false;
+        continue;
+      }
+      HeadTurn(yaw, pitch, frame, frames);
+    } else if (verb == "look-at") {
+      std::string node;
+      int64_t frames = 0;
+      if (!(words >> node) || (!(words >> frames) && !words.eof()) || frames < 0) {
+        LogError("input script: bad node in line '{}'", line);
+        ok = false;
+        continue;
+      }
+      HeadLookAt(node, frame, frames);
     } else {
       LogError("input script: unknown action in line '{}'", line);
       ok = false;

@@ -14,9 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 
 namespace cr {
+
+class Node;
 
 enum class Key : uint16_t {
   None = 0,
@@ -167,14 +170,45 @@ class ScriptedInput : public InputSource {
   void Click(int64_t frame, Vec2 position);
   void Pointer(Vec2 position, int64_t frame);
   void PointerDelta(Vec2 delta, int64_t frame);
-  // Lines "frame key-down|key-up|key-press|button-down|button-up|pointer|delta args";
-  // returns false (and logs the line) on a malformed line.
+  // The head (the headset's true head, which the motion sensors read), for scripts that aim
+  // the view without pixel positions. From `frame` on, over `frames` frames (0: at once):
+  // turn to a yaw and pitch in degrees (positive pitch looks down), as the room has them;
+  // or turn so that the main camera looks at the named scene node (from the camera's present
+  // aim, so recentering and the room's forward count) and keep it on the node, moving or
+  // not, until the next head action. A node that cannot be found leaves the head where it
+  // is and is logged once.
+  void HeadTurn(float yaw, float pitch, int64_t frame, int64_t frames = 0);
+  void HeadLookAt(std::string node, int64_t frame, int64_t frames = 0);
+  // The same for one node given by handle (one of several of the same name), aiming at a
+  // point in the node's own space (its centre, say, rather than its feet).
+  void HeadLookAt(Ref<Node> node, int64_t frame, int64_t frames = 0, Vec3 localPoint = Vec3(0));
+
+  // Lines "frame key-down|key-up|key-press|button-down|button-up|pointer|delta args", and the
+  // head's "frame head YAW PITCH [FRAMES]" and "frame look-at NODE [FRAMES]"; returns false
+  // (and logs the line) on a malformed line.
   bool Parse(std::string_view text);
 
   void Pump(InputState& input, int64_t frame) override;
 
  private:
+  struct HeadMotion {
+    enum Kind { None, Turn, LookAt } kind = None;
+    Quat from{1, 0, 0, 0};
+    Quat to{1, 0, 0, 0};
+    int64_t start = 0;
+    int64_t frames = 0;
+    std::string node;       // looked at, after the turn
+    Ref<Node> target;       // or this one, while it lasts
+    bool byHandle = false;  // the node was given by handle
+    Vec3 point{0, 0, 0};    // aimed at, in the node's space
+    bool warned = false;    // a missing node is logged once
+  };
+  void StartHeadTurn(Quat to, int64_t frame, int64_t frames);
+  void KeepOnNode();
+  void MoveHead(int64_t frame);
+
   std::vector<std::pair<int64_t, std::function<void(InputState&)>>> actions_;
+  HeadMotion head_;
 };
 
 // Static-style access to the current engine's input (see Engine::Current()).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/auto_picker.h"
 #include "game/bridge_drop.h"
 #include "game/bridge_shake.h"
 #include "game/castle.h"
@@ -12,6 +13,7 @@
 #include "game/portal.h"
 #include "game/rock.h"
 #include "game/spawners.h"
+#include "game/tower_up.h"
 #include "game/tree.h"
 #include "platform/animation/animation.h"
 #include "platform/engine/engine.h"
@@ -86,6 +88,32 @@ TEST_F(Level, OnlyTheSensorModeLevelHasTheCalibrationScreenTheGridsAndThePointer
   engine_.LoadScene("level-cardboard");
   engine_.RunFrame(0.02);
   for (const char* name : parts) EXPECT_EQ(engine_.Find(name), nullptr) << name;
+}
+
+// Only the no-sensor level is played by gaze: the controller on the eyes with its cursor
+// (the fill "Take 001"), its striking hand (the integer "Hit" picks one of five swings)
+// and its tower carrier; the sensor-mode level keeps to the hands.
+TEST_F(Level, OnlyTheNoSensorLevelHasTheGazeOnTheEyes) {
+  EXPECT_EQ(engine_.FindObjectOfType<cr::game::AutoPicker>(true), nullptr);
+  engine_.LoadScene("level-cardboard");
+  engine_.RunFrame(0.02);
+  auto* gaze = engine_.FindObjectOfType<cr::game::AutoPicker>();
+  ASSERT_NE(gaze, nullptr);
+  EXPECT_EQ(gaze->node().name(), "Main Camera");
+  ASSERT_TRUE(gaze->cursor);
+  auto* fill = gaze->cursor->GetComponent<cr::AnimationPlayer>();
+  ASSERT_NE(fill, nullptr);
+  EXPECT_NE(fill->GetState(cr::game::AutoPicker::kFillState), nullptr);
+  ASSERT_TRUE(gaze->handAnim);
+  EXPECT_TRUE(gaze->handAnim->HasParameter(cr::game::AutoPicker::kSwingParameter));
+  for (int swing = 1; swing <= 5; ++swing) {
+    EXPECT_TRUE(gaze->handAnim->HasState("Hit" + std::to_string(swing))) << swing;
+  }
+  ASSERT_TRUE(gaze->towerUP);
+  EXPECT_EQ(&gaze->towerUP->node(), gaze->cardboardHand.Get());
+  EXPECT_TRUE(gaze->pressSound);
+  EXPECT_FALSE(gaze->cursor->activeSelf());
+  EXPECT_FALSE(gaze->hand->activeSelf());
 }
 
 TEST_F(Level, TheShopTheButtonAndThePlaceableGroundAreWithinReach) {
