@@ -1,9 +1,11 @@
 #include "scenes/level_tutorial.h"
 
+#include <iterator>
 #include <string>
 
 #include "game/bridge_drop.h"
 #include "game/game_logic.h"
+#include "game/spawners.h"
 #include "game/tower_enabled.h"
 #include "game/tutorial_spawner.h"
 #include "platform/engine/engine.h"
@@ -55,7 +57,7 @@ cr::game::TutorialSpawner& BuildPortal(cr::Scene& scene) {
 }
 
 // With the sensor the portal is far down the road: a post on the traps' lever bar, within
-// the left hand's reach, takes the touch for it.
+// the touching right hand's reach, takes the touch for it.
 void BuildPortalPost(Node& portal, cr::game::TutorialSpawner& spawner) {
   Node& post = Child(portal, "TutorialPortalPost", TutorialPortalPostPosition());
   AddBoxMesh(post, {0.05f, 0.08f, 0.05f}, kPortalColor);
@@ -96,15 +98,38 @@ Node& BuildTestTower(cr::Scene& scene, const LevelTemplates& t) {
   return tower;
 }
 
+// The zombies' exits of the tutorial: on the placeable ground right of the road's last
+// stretch, off the walkable road, so that the zombies stand where they come out, within
+// the touching hand's reach. Being in the loaded scene (the level's own zombie spawner is
+// kept across scene loads with the game state), it is the first the tutorial finds.
+Node& BuildZombieExits(cr::Scene& scene, const LevelTemplates& t) {
+  Node& spawn = scene.CreateNode("TutorialZombieSpawn");
+  spawn.transform().SetRotation(kFacingPlayer);
+  auto& spawner = spawn.AddComponent<cr::game::ZombieSpawn>();
+  spawner.EnemyTemplate = t.zombie;
+  Vec3 ground{0.4f, kTable + 0.3f, 0.45f};
+  if (Node* pad = scene.engine().Find("GroundRight")) ground = pad->transform().position();
+  // In pairs, the later pairs the likelier: the nearest spots last.
+  const float alongZ[] = {0.3f, 0.45f, 0.15f, 0.3f, 0.0f, 0.15f};
+  for (size_t i = 0; i < std::size(alongZ); ++i) {
+    Node& exit = Child(spawn, "TutorialZombieExit" + std::to_string(i),
+                       ground + Vec3(0.1f, 0.005f, alongZ[i] - 0.1f));
+    AddBoxMesh(exit, {0.1f, 0.01f, 0.1f}, Color(0.35f, 0.25f, 0.18f));
+    spawner.SpawnPoints.push_back(&exit);
+  }
+  spawn.SetActive(false);
+  return spawn;
+}
+
 }  // namespace
 
 // On the road's middle stretch (from the bend past the drop bridge toward the shaking
 // bridge), 7.3 m of road before the castle.
 cr::Vec3 TutorialPortalPosition() { return {-1.40f, kTable + 0.01f, 5.37f}; }
 
-// At the left end of the traps' lever bar.
+// At the right end of the traps' lever bar, for the touching (right) hand.
 cr::Vec3 TutorialPortalPostPosition() {
-  return {-3 * kLeverSpacing, kTable + kLeverLift, kLeverDepth};
+  return {3 * kLeverSpacing, kTable + kLeverLift, kLeverDepth};
 }
 
 void AddLevelTutorial(cr::Scene& scene, LevelMode mode) {
@@ -116,6 +141,7 @@ void AddLevelTutorial(cr::Scene& scene, LevelMode mode) {
 
   Node& tips = scene.CreateNode("TutorialTips");
   Node& tower = BuildTestTower(scene, t);
+  Node& zombies = BuildZombieExits(scene, t);
 
   Node& node = scene.CreateNode("Tutorial");
   node.SetActive(false);
@@ -146,6 +172,7 @@ void AddLevelTutorial(cr::Scene& scene, LevelMode mode) {
   // order: the tutorial wakes with the game state it closes the shop of.
   if (auto* button = cr::FindObjectOfType<cr::TutorialButton>(true)) {
     button->enableOnStart.push_back(&portal);
+    button->enableOnStart.push_back(&zombies);
     button->enableOnStart.push_back(&tips);
     button->enableOnStart.push_back(&node);
   }
