@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "platform/engine/app_hooks.h"
 #include "platform/engine/engine.h"
 #include "platform/localisation/language_manager.h"
+#include "platform/render/window_host.h"
 #include "scenes/dev_driver.h"
 #include "scenes/level_player.h"
 #include "scenes/level_tutorial.h"
@@ -95,12 +97,21 @@ class TutorialByBody : public ::testing::Test {
     std::filesystem::remove_all(configDir);
     ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
     ResetStatics();
-    LanguageManager::Instance().LoadLanguage("en");
+    LanguageManager::Instance().LoadLanguage(russian ? "ru" : "en");
     app::InstallModules(hooks);
     options.headless = true;
     options.scene = "level";
     engine = std::make_unique<Engine>(
-        EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
+        EngineOptions{.host = HostKind::Desktop,
+                      .language = russian ? SystemLanguage::Russian : SystemLanguage::English});
+    if (!shotsDir.empty()) {
+      WindowHostOptions shots;
+      shots.window = {.width = kShotWidth, .height = kShotHeight, .title = "tutorial"};
+      shots.screenshots = {
+          .file = (shotsDir / "frame.png").string(), .atFrame = kShotEvery, .every = kShotEvery};
+      window = std::make_unique<WindowHost>(*engine, shots);
+      shotPlan = shots.screenshots;
+    }
     for (auto& created : hooks.engineCreated) created(*engine, options);
     for (auto& add : hooks.registerScenes) add(engine->scenes());
     engine->LoadScene("level");
@@ -109,19 +120,39 @@ class TutorialByBody : public ::testing::Test {
   void TearDown() override {
     for (auto& shutdown : hooks.shutdown) shutdown(*engine);
     engine.reset();
+    window.reset();
     ResetStatics();
     ::unsetenv("CASTLE_REACH_CONFIG_DIR");
     std::filesystem::remove_all(configDir);
   }
 
   void Run(double seconds) {
-    for (double t = 0; t < seconds; t += kFrame) engine->RunFrame(kFrame);
+    for (double t = 0; t < seconds; t += kFrame) Frame();
+  }
+  // One frame; in a window also drawn, and each caption noted when it first shows.
+  void Frame() {
+    if (!window) {
+      engine->RunFrame(kFrame);
+      return;
+    }
+    if (!window->BeginFrame(*engine)) return;
+    engine->RunFrame(kFrame);
+    window->EndFrame(*engine);
+    KeepOrDropPicture(engine->clock().frameCount);
+    if (const tutorial::Tutorial* running = FindObjectOfType<tutorial::Tutorial>()) {
+      for (size_t i = 0; i < running->tips.size(); ++i) {
+        const Node* tip = running->tips[i].Get();
+        if (tip && tip->activeSelf() && !captionShown.contains(i)) {
+          captionShown[i] = engine->clock().frameCount;
+        }
+      }
+    }
   }
   template <class F>
   bool RunUntil(F done, double seconds) {
     for (double t = 0; t < seconds; t += kFrame) {
       if (done()) return true;
-      engine->RunFrame(kFrame);
+      Frame();
     }
     return done();
   }
@@ -162,7 +193,7 @@ class TutorialByBody : public ::testing::Test {
     double next = 0;
     for (double t = 0; t < seconds; t += kFrame) {
       if (done()) return true;
-      engine->RunFrame(kFrame);
+      Frame();
       if (t < next) continue;
       std::optional<Vec3> target;
       float best = 0.8f;
@@ -177,6 +208,18 @@ class TutorialByBody : public ::testing::Test {
       next = t + 0.5;
     }
     return done();
+  }
+  void PlayTheTutorial();
+  // The frame whose picture shows a caption that appeared at `shown`.
+  static int64_t PictureOf(int64_t shown) {
+    return (shown + kShotDelay + kShotEvery - 1) / kShotEvery * kShotEvery;
+  }
+  // A picture just written is kept only when it is a caption's.
+  void KeepOrDropPicture(int64_t frame) {
+    if (!shotPlan.Wants(frame)) return;
+    for (const auto& [tip, shown] : captionShown)
+      if (PictureOf(shown) == frame) return;
+    std::filesystem::remove(shotPlan.FileFor(frame));
   }
   std::vector<game::EnemyHP*> Enemies() { return FindObjectsOfType<game::EnemyHP>(); }
   bool SomeEnemyWithin(Vec3 at, float distance) {
@@ -197,6 +240,16 @@ class TutorialByBody : public ::testing::Test {
                        at.y + 0.2f, at.z));
   }
 
+  static constexpr int kShotWidth = 960, kShotHeight = 540;
+  static constexpr int64_t kShotEvery = 20;  // frames between pictures of the shots run
+  static constexpr int64_t kShotDelay = 40;  // frames from a caption's appearance
+
+  bool russian = false;
+  std::filesystem::path shotsDir;  // set: a windowed run that writes pictures
+  std::unique_ptr<WindowHost> window;
+  ScreenshotPlan shotPlan;
+  std::map<size_t, int64_t> captionShown;  // tip -> the frame it first showed
+
   std::filesystem::path configDir;
   AppHooks hooks;
   AppOptions options;
@@ -205,7 +258,7 @@ class TutorialByBody : public ::testing::Test {
   LogCapture log;
 };
 
-TEST_F(TutorialByBody, ThePersonPlaysTheTutorialToItsEndByHand) {
+void TutorialByBody::PlayTheTutorial() {
   ASSERT_NE(avatar, nullptr);
   ASSERT_TRUE(RunUntilCalibrated(10.0));
   Run(0.5);
@@ -215,6 +268,7 @@ TEST_F(TutorialByBody, ThePersonPlaysTheTutorialToItsEndByHand) {
   Script(fmt::format("reach 1 left {} {} {}; hold", button.x, button.y, button.z));
   ASSERT_TRUE(RunUntilLogged(StepLine(1, "started"), 5)) << "the tutorial button was not pressed";
 
+  if (window) Run(1.5);  // the caption stays up long enough for its picture
   // The portal's post on the lever bar.
   const Vec3 post = At("TutorialPortalPost");
   Script(fmt::format("reach 0.8 right {} {} {}; hold", post.x, post.y, post.z));
@@ -309,6 +363,40 @@ TEST_F(TutorialByBody, ThePersonPlaysTheTutorialToItsEndByHand) {
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
+
+TEST_F(TutorialByBody, ThePersonPlaysTheTutorialToItsEndByHand) { PlayTheTutorial(); }
+
+// With CASTLE_REACH_TUTORIAL_SHOTS=<folder> (and a display), the same play in a window,
+// keeping a picture of each caption in each language: <folder>/tutorial_<lang>_tip<N>.png.
+class TutorialCaptionShots : public TutorialByBody, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("CASTLE_REACH_TUTORIAL_SHOTS");
+    if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "CASTLE_REACH_TUTORIAL_SHOTS is not set";
+    russian = GetParam();
+    shotsDir = std::filesystem::path(dir) / (russian ? "ru" : "en");
+    std::filesystem::create_directories(shotsDir);
+    TutorialByBody::SetUp();
+  }
+};
+
+TEST_P(TutorialCaptionShots, EachCaptionIsPictured) {
+  PlayTheTutorial();
+  const std::string lang = russian ? "ru" : "en";
+  for (const auto& [tip, frame] : captionShown) {
+    const std::filesystem::path from = shotPlan.FileFor(PictureOf(frame));
+    const std::filesystem::path to =
+        shotsDir.parent_path() / fmt::format("tutorial_{}_tip{}.png", lang, tip);
+    ASSERT_TRUE(std::filesystem::exists(from)) << from;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    std::cout << "caption " << tip << ": " << to.string() << "\n";
+  }
+  EXPECT_EQ(captionShown.size(), 7u);
+  std::filesystem::remove_all(shotsDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TutorialCaptionShots, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Russian" : "English"; });
 
 }  // namespace
 }  // namespace scenes
