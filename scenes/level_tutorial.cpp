@@ -31,7 +31,7 @@ const Color kTipColor(1.0f, 1.0f, 0.75f);
 // The captions hang high over the castle, above the player's head and the wave's texts
 // (a text reads from its -Z side, toward the player).
 constexpr Vec3 kTipsAt{0.0f, 1.98f, 1.4f};
-constexpr float kTipHeight = 0.07f;
+constexpr float kTipHeight = 0.1f;
 
 Node& Child(Node& parent, const std::string& name, Vec3 position) {
   Node& node = parent.CreateChild(name);
@@ -78,7 +78,7 @@ Node& Tip(Node& tips, int index, const std::string& key) {
 // The finishing caption: its first text is the countdown's number, under the words.
 Node& FinishTip(Node& tips) {
   Node& tip = Child(tips, "Tip8", kTipsAt);
-  Node& number = Child(tip, "Number", kTipsAt + Vec3(0, -0.14f, 0));
+  Node& number = Child(tip, "Number", kTipsAt + Vec3(0, -0.2f, 0));
   AddText(number, "", kTipHeight * 2, Color(1.0f, 0.85f, 0.3f));
   Node& caption = Child(tip, "Caption", kTipsAt);
   AddLocalizedText(caption, "TipFinish", kTipHeight, kTipColor);
