@@ -75,10 +75,11 @@ Node& Tip(Node& tips, int index, const std::string& key) {
   return tip;
 }
 
-// The finishing caption: its first text is the countdown's number, under the words.
+// The finishing caption: its first text is the countdown's number, large over the words
+// (below them it would cover the wave's texts).
 Node& FinishTip(Node& tips) {
   Node& tip = Child(tips, "Tip8", kTipsAt);
-  Node& number = Child(tip, "Number", kTipsAt + Vec3(0, -0.2f, 0));
+  Node& number = Child(tip, "Number", kTipsAt + Vec3(0, 0.17f, 0));
   AddText(number, "", kTipHeight * 2, Color(1.0f, 0.85f, 0.3f));
   Node& caption = Child(tip, "Caption", kTipsAt);
   AddLocalizedText(caption, "TipFinish", kTipHeight, kTipColor);
