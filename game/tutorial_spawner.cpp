@@ -3,6 +3,7 @@
 #include "game/game_logic.h"
 #include "game/hand_touch_trigger.h"
 #include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
 #include "shell/game_version.h"
 
 namespace cr::game {
@@ -29,6 +30,21 @@ void TutorialSpawner::OnCollisionStay(const Collision& collision) {
 void TutorialSpawner::OnTriggerStay(ColliderBase& other) {
   if (!GameVersion::usedSensaro) return;
   if (other.node().GetComponent<HandTouchTrigger>()) activated = true;
+}
+
+TutorialSpawner* TutorialPortalPost::Open() const {
+  TutorialSpawner* target = portal.Get();
+  if (target == nullptr || !target->isActiveAndEnabled()) return nullptr;
+  const auto* collider = target->GetComponent<Collider>();
+  return collider && collider->isActiveAndEnabled() ? target : nullptr;
+}
+
+void TutorialPortalPost::OnCollisionStay(const Collision& collision) {
+  if (TutorialSpawner* target = Open()) target->OnCollisionStay(collision);
+}
+
+void TutorialPortalPost::OnTriggerStay(ColliderBase& other) {
+  if (TutorialSpawner* target = Open()) target->OnTriggerStay(other);
 }
 
 }  // namespace cr::game

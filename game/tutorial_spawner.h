@@ -29,4 +29,19 @@ class TutorialSpawner : public Behaviour {
   Routine HideFlash();
 };
 
+// A post within the player's reach that stands for the portal far down the road: a touch
+// of it counts as a touch of the portal, by the same rules, while the portal's own collider
+// is on (once the tutorial switched it off, touching the post does nothing either).
+class TutorialPortalPost : public Behaviour {
+  CR_TYPE_NAME(TutorialPortalPost)
+ public:
+  Ref<TutorialSpawner> portal;
+
+  void OnCollisionStay(const Collision& collision) override;
+  void OnTriggerStay(ColliderBase& other) override;
+
+ private:
+  TutorialSpawner* Open() const;
+};
+
 }  // namespace cr::game

@@ -16,6 +16,7 @@
 #include "scenes/level_gaze.h"
 #include "scenes/level_parts.h"
 #include "scenes/level_player.h"
+#include "scenes/level_tutorial.h"
 #include "scenes/scene_order.h"
 #include "shell/back_exit_button.h"
 #include "shell/game_version.h"
@@ -78,8 +79,10 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
   auto& endless = AddButton<cr::EndlessGameButton>(menu, "EndlessGameButton", {-0.2f, 0.0f, 0.0f},
                                                    "EndlessGame");
   AddButton<cr::ExitButton>(menu, "ExitButton", {0.2f, 0.0f, 0.0f}, "ButtonExit");
+  auto& tutorial = AddButton<cr::TutorialButton>(menu, "TutorialButton", {-0.2f, -0.16f, 0.0f},
+                                                 "ButtonTutorial");
   auto& language =
-      AddButton<cr::LanguageButton>(menu, "LanguageButton", {0.0f, -0.16f, 0.0f}, "SwitchLanguage");
+      AddButton<cr::LanguageButton>(menu, "LanguageButton", {0.2f, -0.16f, 0.0f}, "SwitchLanguage");
   language.translateManager = cr::FindObjectOfType<cr::TranslateManager>();
   Node& hint = menu.CreateChild("MenuHint");
   hint.transform().SetPosition(kMenuAt + Vec3(0, 0.13f, 0));
@@ -90,6 +93,7 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
   if (Node* game = scene.FindRoot("GameLogic")) {
     game->SetActive(false);
     endless.enableOnStart.push_back(game);
+    tutorial.enableOnStart.push_back(game);
   }
 
   // A level loaded directly (not through the start scene) still has the Back key.
@@ -113,12 +117,15 @@ void BuildSensorLevel(cr::Scene& scene) {
   if (eyes && figure) BuildBoundaryGrids(scene, *eyes, *figure);
   BuildControllerPointer(scene);
   AddLevelMenu(scene, LevelMode::Sensor);
+  AddLevelTutorial(scene, LevelMode::Sensor);
 }
 
 void BuildCardboardLevel(cr::Scene& scene) {
   cr::GameVersion::usedSensaro = false;
   BuildLevel(scene);
   AddLevelMenu(scene, LevelMode::NoSensor);
+  AddLevelTutorial(scene, LevelMode::NoSensor);
+  // Last: the gaze sets a menu button's press after the button's own reset in each step.
   if (Node* eyes = Eyes(scene)) AddLevelGaze(scene, *eyes);
 }
 
