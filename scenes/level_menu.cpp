@@ -33,6 +33,7 @@ using cr::Node;
 // In front of the player's eyes, above the castle.
 constexpr Vec3 kMenuAt{0.0f, 1.4f, 0.6f};
 constexpr Vec3 kButtonSize{0.38f, 0.12f, 0.04f};
+constexpr float kGazeMenuLift = 0.2f;
 const Color kButtonColor(0.15f, 0.2f, 0.45f);
 const Color kRestGlow = Color::black();
 const Color kHeldGlow(0.7f, 0.45f, 0.0f);
@@ -76,18 +77,27 @@ void AddLevelMenu(cr::Scene& scene, LevelMode mode) {
   }
 
   Node& menu = scene.CreateNode("Menu");
-  auto& endless = AddButton<cr::EndlessGameButton>(menu, "EndlessGameButton", {-0.2f, 0.0f, 0.0f},
-                                                   "EndlessGame");
-  AddButton<cr::ExitButton>(menu, "ExitButton", {0.2f, 0.0f, 0.0f}, "ButtonExit");
-  auto& tutorial = AddButton<cr::TutorialButton>(menu, "TutorialButton", {-0.2f, -0.16f, 0.0f},
-                                                 "ButtonTutorial");
-  auto& language =
-      AddButton<cr::LanguageButton>(menu, "LanguageButton", {0.2f, -0.16f, 0.0f}, "SwitchLanguage");
+  // By hand: two rows of two within the arms' reach. By gaze: the three buttons that act on
+  // a dwell in one row above the language button, so that the way from the resting view up
+  // to any of them crosses no other of them (a dwell, once started, runs on to its end).
+  const bool byGaze = mode == LevelMode::NoSensor;
+  auto& endless = AddButton<cr::EndlessGameButton>(
+      menu, "EndlessGameButton", {byGaze ? -0.4f : -0.2f, 0.0f, 0.0f}, "EndlessGame");
+  AddButton<cr::ExitButton>(menu, "ExitButton", {byGaze ? 0.4f : 0.2f, 0.0f, 0.0f}, "ButtonExit");
+  auto& tutorial = AddButton<cr::TutorialButton>(
+      menu, "TutorialButton", byGaze ? Vec3(0.0f, 0.0f, 0.0f) : Vec3(-0.2f, -0.16f, 0.0f),
+      "ButtonTutorial");
+  auto& language = AddButton<cr::LanguageButton>(
+      menu, "LanguageButton", byGaze ? Vec3(0.0f, -0.16f, 0.0f) : Vec3(0.2f, -0.16f, 0.0f),
+      "SwitchLanguage");
   language.translateManager = cr::FindObjectOfType<cr::TranslateManager>();
   Node& hint = menu.CreateChild("MenuHint");
   hint.transform().SetPosition(kMenuAt + Vec3(0, 0.13f, 0));
   AddLocalizedText(hint, mode == LevelMode::Sensor ? "MenuHoldHand" : "MenuHoldGaze", 0.035f,
                    Color(1, 1, 0.8f));
+  // Played by gaze, the menu stands above where the view rests when the level opens: a
+  // player who has not looked anywhere yet must not start a button's dwell.
+  if (byGaze) menu.transform().SetPosition({0.0f, kGazeMenuLift, 0.0f});
 
   // The game waits for the endless game's button.
   if (Node* game = scene.FindRoot("GameLogic")) {

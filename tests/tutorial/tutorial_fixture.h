@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/auto_picker.h"
 #include "game/game_logic.h"
 #include "game/ground_enemies.h"
 #include "game/tower_enabled.h"
@@ -31,14 +32,20 @@ class TutorialLevel : public ::testing::Test {
     game::GameLogic::ResetClassWide();
     LanguageManager::Instance().LoadLanguage("en");
     scenes::RegisterAll(engine_.scenes());
-    engine_.LoadScene(scene);
-    Frame();
+    Load(scene);
   }
   ~TutorialLevel() override {
     game::GameLogic::ResetClassWide();
     GameVersion::ResetForTests();
   }
 
+  // The tests play the steps themselves: the no-sensor level's gaze, which would strike
+  // whatever the resting view looks at, is switched off.
+  void Load(const char* scene) {
+    engine_.LoadScene(scene);
+    if (auto* gaze = FindObjectOfType<game::AutoPicker>()) gaze->SetEnabled(false);
+    Frame();
+  }
   void Frame() { engine_.RunFrame(kFrame); }
   void Run(double seconds) {
     for (double t = 0; t < seconds - 1e-9; t += kFrame) Frame();

@@ -114,8 +114,7 @@ TEST_F(TutorialLevel, AnyDamageToTheFrozenMonsterMakesItCrawlAndOpensTheShop) {
   for (float damage : {2.5f, 5.0f, 60.0f}) {
     SCOPED_TRACE(damage);
     if (tutorial() != nullptr) {  // the previous round: start afresh
-      engine_.LoadScene("level-cardboard");
-      Frame();
+      Load("level-cardboard");
       log_.Clear();
     }
     StartTutorial();
