@@ -100,6 +100,16 @@ VelkoraInitState VelkoraManager::InitState() { return VelkoraLoader::initState()
 // ---- start-up
 
 void VelkoraManager::Awake() {
+  // A manager kept from an earlier scene goes on owning the runtime: a second one would
+  // initialise it again and pump it a second time each frame. This scene's copy hands the
+  // module switches of its scene to the kept one and removes itself.
+  if (VelkoraManager* kept = KeptManager()) {
+    kept->TakeModuleSwitches(*this);
+    removed_ = true;
+    node().SetActive(false);  // out of every search from now on, not only at its removal
+    engine().Destroy(node());
+    return;
+  }
   RequestPermissions();
   initState = VelkoraLoader::InitVelkoraLibraries();
   if (initEvent) initEvent->Invoke(initState);
@@ -108,6 +118,28 @@ void VelkoraManager::Awake() {
   Application::SetRunInBackground(runInBackground);
   // Without the tracking software nothing else starts: no modules, no data, no events.
   if (initState == INIT_OK) VelkoraInit();
+}
+
+VelkoraManager* VelkoraManager::KeptManager() const {
+  if (VelkoraManager* known = instance_.Get(); known != nullptr && known != this) return known;
+  Engine& engine = node().engine();
+  for (VelkoraManager* manager : engine.FindObjectsOfType<VelkoraManager>()) {
+    if (manager != this && !manager->removed_ &&
+        manager->node().scene() == &engine.persistentScene())
+      return manager;
+  }
+  return nullptr;
+}
+
+void VelkoraManager::TakeModuleSwitches(const VelkoraManager& copy) {
+  depthModuleOn = copy.depthModuleOn;
+  colorModuleOn = copy.colorModuleOn;
+  userTrackerModuleOn = copy.userTrackerModuleOn;
+  skeletonTrackerModuleOn = copy.skeletonTrackerModuleOn;
+  gesturesRecognizerModuleOn = copy.gesturesRecognizerModuleOn;
+  handsTrackerModuleOn = copy.handsTrackerModuleOn;
+  ChangeModulsState(skeletonTrackerModuleOn, handsTrackerModuleOn, depthModuleOn, colorModuleOn,
+                    gesturesRecognizerModuleOn, userTrackerModuleOn);
 }
 
 void VelkoraManager::RequestPermissions() {
@@ -299,6 +331,7 @@ void VelkoraManager::OnGestures(const std::shared_ptr<velkora::GestureData>& dat
 // ---- each frame
 
 void VelkoraManager::Update() {
+  if (removed_) return;
   if (Input::GetKeyDown(Key::Escape)) Application::Quit();
   if (InitState() == INIT_OK && !pauseState_) velkora::Velkora::Update();
 }
@@ -306,6 +339,7 @@ void VelkoraManager::Update() {
 // ---- pause and resume
 
 void VelkoraManager::OnApplicationPause(bool paused) {
+  if (removed_) return;
   if (paused) {
     ChangeModulsState(false, false, false, false, false, false);
     CloseUserGen();
@@ -325,6 +359,7 @@ Routine VelkoraManager::RestartVelkora() {
 }
 
 void VelkoraManager::OnDestroy() {
+  if (removed_) return;  // the runtime belongs to the kept manager
   CloseUserGen();
   if (instance_ == this) instance_.Reset();
 }

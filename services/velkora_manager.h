@@ -55,6 +55,9 @@ class VelkoraManager : public Behaviour {
   std::shared_ptr<InitEvent> initEvent;
 
   // ---- the singleton
+  // A manager that wakes while one kept from an earlier scene exists gives that one its
+  // module switches (the scene's settings above) and removes itself; the kept one goes on
+  // owning and pumping the runtime.
   // The known manager, else one found in the loaded scenes, else a new one on a node
   // "VelkoraManager". The first call that finds or creates it makes it survive scene
   // changes. Needs a current engine.
@@ -126,6 +129,10 @@ class VelkoraManager : public Behaviour {
   void OnDestroy() override;
 
  private:
+  // The manager kept across scene changes from an earlier scene, other than this one.
+  VelkoraManager* KeptManager() const;
+  // Takes the six module switches of a later scene's copy and listens accordingly.
+  void TakeModuleSwitches(const VelkoraManager& copy);
   void RequestPermissions();
   void VelkoraInit();
   Routine RestartVelkora();
@@ -147,6 +154,7 @@ class VelkoraManager : public Behaviour {
   bool prevGest = false;
   bool prevUser = false;
   bool pauseState_ = false;
+  bool removed_ = false;  // a later copy that gave way to the kept manager
 
   static inline Ref<VelkoraManager> instance_;
   static inline std::shared_ptr<velkora::DepthSensor> depthSensor_;

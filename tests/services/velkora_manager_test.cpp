@@ -338,6 +338,35 @@ TEST_F(ManagerTest, InstanceFindsOrCreatesTheManagerAndKeepsIt) {
   EXPECT_EQ(engine->FindObjectsOfType<VelkoraManager>().size(), 1u);
 }
 
+// A scene that brings its own manager while one is kept from an earlier scene: the kept one
+// takes the scene's module switches and goes on alone; the copy neither initialises nor
+// releases the runtime, and the runtime is pumped once per frame.
+TEST_F(ManagerTest, ALaterCopyHandsItsModulesToTheKeptManagerAndRemovesItself) {
+  VelkoraManager& kept = CreateManager([](VelkoraManager& m) {
+    m.handsTrackerModuleOn = false;
+    m.depthModuleOn = false;
+  });
+  engine->DontDestroyOnLoad(kept.node());
+  RunFrames(1);
+  ASSERT_FALSE(kept.AppliedModuleStates().hand);
+
+  Ref<VelkoraManager> copy(&CreateManager([](VelkoraManager& m) { m.colorModuleOn = false; }));
+  EXPECT_EQ(kept.AppliedModuleStates(),
+            (VelkoraManager::ModuleFlags{true, true, true, false, true, true}));
+  EXPECT_TRUE(kept.handsTrackerModuleOn);
+  EXPECT_TRUE(kept.depthModuleOn);
+  EXPECT_FALSE(kept.colorModuleOn);
+  const int updates = scripted.updateCalls();
+  RunFrames(3);
+  EXPECT_FALSE(copy);
+  EXPECT_EQ(engine->FindObjectsOfType<VelkoraManager>(true).size(), 1u);
+  EXPECT_EQ(scripted.updateCalls() - updates, 3);
+  EXPECT_EQ(scripted.initCalls(), 1);
+  EXPECT_EQ(scripted.releaseCalls(), 0);
+  EXPECT_TRUE(VelkoraManager::HandTrackerData());
+  EXPECT_NE(VelkoraManager::SkeletonTracker(), nullptr);
+}
+
 TEST_F(ManagerTest, DestroyingTheManagerReleasesEverything) {
   VelkoraManager& manager = CreateManager();
   RunFrames(2);

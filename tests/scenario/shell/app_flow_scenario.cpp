@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/castle-reach/modules.h"
+#include "calibration/calibration_info.h"
 #include "game/game_logic.h"
 #include "platform/android/app_launcher.h"
 #include "platform/core/log.h"
@@ -19,6 +20,7 @@
 #include "platform/render/ui.h"
 #include "scenes/dev_driver.h"
 #include "scenes/register.h"
+#include "scenes/scene_order.h"
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
 #include "shell/game_version.h"
@@ -32,7 +34,7 @@ constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
 // The program's run from scene 0, with the engine systems of the built libraries.
 struct AppRun {
   explicit AppRun(android::InitAnswer answer = android::InitAnswer::Ok, bool consent = false,
-                  bool dev = false, bool autoWave = false) {
+                  bool dev = false, bool autoWave = false, int firstScene = 0) {
     Reset();
     android::StandInSettings settings = android::Settings();
     settings.answer = answer;
@@ -48,7 +50,7 @@ struct AppRun {
     engine->input().AddSource(script);
     for (auto& created : hooks.engineCreated) created(*engine, options);
     scenes::RegisterAll(engine->scenes());
-    engine->LoadScene(0);
+    engine->LoadScene(firstScene);
   }
   ~AppRun() {
     for (auto& shutdown : hooks.shutdown) shutdown(*engine);
@@ -133,6 +135,50 @@ TEST(AppFlowDeathTest, AnExitInTheMiddleOfTheSensorModeLevelTearsDownCleanly) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The sensor-mode level, reached through the start scene or loaded directly, listens through
+// one tracking manager with the level's modules; the runtime is pumped once per frame, so
+// the default simulated person moves at the game's pace and its T-pose is held long
+// enough to calibrate.
+TEST(AppFlow, TheSensorModeLevelHasOneManagerPumpedOncePerFrameAndCalibrates) {
+  const struct {
+    const char* name;
+    int firstScene;
+  } cases[] = {{"through the start scene", 0},
+               {"loaded directly", scenes::SceneIndex(scenes::kLevelSceneName)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalibrationInfo::ResetForTests();
+    AppRun run(android::InitAnswer::Ok, true, false, false, c.firstScene);
+    for (double t = 0; t < 4 && run.SceneName() != "level"; t += kFrame)
+      run.engine->RunFrame(kFrame);
+    ASSERT_EQ(run.SceneName(), "level");
+    run.engine->RunFrame(kFrame);  // a later copy is gone at the end of its first frame
+
+    const auto managers = run.engine->FindObjectsOfType<VelkoraManager>(true);
+    EXPECT_EQ(managers.size(), 1u);
+    ASSERT_FALSE(managers.empty());
+    EXPECT_TRUE(managers[0]->handsTrackerModuleOn);
+    EXPECT_TRUE(managers[0]->AppliedModuleStates().hand);
+    ASSERT_NE(VelkoraManager::HandTracker(), nullptr);
+
+    // The simulated sensor makes 30 frames per second of its time, which the runtime
+    // advances by one frame time per pump.
+    int skeletons = 0;
+    using Handler = decltype(VelkoraManager::onSkeletonTrackerUpdate)::Handler;
+    const Handler count = Handler::FromCallable(&skeletons, [&](const auto&) { ++skeletons; });
+    VelkoraManager::onSkeletonTrackerUpdate += count;
+    for (int frame = 0; frame < 120; ++frame) run.engine->RunFrame(kFrame);
+    VelkoraManager::onSkeletonTrackerUpdate -= count;
+    EXPECT_NEAR(skeletons, 60, 1);
+
+    // The default person walks in, stands, and holds a T-pose for 3 s of its time, longer
+    // than the level's 2 s hold.
+    for (double t = 0; t < 8 && !CalibrationInfo::Calibrated(); t += kFrame)
+      run.engine->RunFrame(kFrame);
+    EXPECT_TRUE(CalibrationInfo::Calibrated());
+  }
 }
 
 TEST(AppFlow, WithoutTheTrackingSoftwareTheNoSensorWayPassesItsOwnGate) {
