@@ -37,6 +37,7 @@
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
 #include "shell/game_version.h"
+#include "tests/support/level_statics.h"
 #include "tracking/runtime/velkora.h"
 
 namespace scenes {
@@ -49,18 +50,7 @@ constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
 constexpr double kMostSeconds = 200;
 
 void ResetStatics() {
-  velkora::Velkora::Reset();
-  VelkoraManager::ResetForTests();
-  VelkoraLoader::ResetForTests();
-  CurrentUserTracker::ResetForTests();
-  TPoseCalibration::ResetForTests();
-  TPoseCalibrationUI::ResetForTests();
-  CalibrationInfo::ResetForTests();
-  GameVersion::ResetForTests();
-  game::GameLogic::ResetClassWide();
-  android::ResetSettings();
-  android::Java::StopAnswerThreads();
-  CurrentDevOptions() = {};
+  cr::testing::ResetLevelStatics();
   CurrentAutoplayOptions() = {};
 }
 

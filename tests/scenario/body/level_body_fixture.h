@@ -55,6 +55,7 @@
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
 #include "shell/game_version.h"
+#include "tests/support/level_statics.h"
 #include "tracking/runtime/velkora.h"
 
 namespace scenes::body_scenario {
@@ -64,20 +65,7 @@ using velkora::JointType;
 
 constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
 
-inline void ResetStatics() {
-  velkora::Velkora::Reset();
-  VelkoraManager::ResetForTests();
-  VelkoraLoader::ResetForTests();
-  CurrentUserTracker::ResetForTests();
-  TPoseCalibration::ResetForTests();
-  TPoseCalibrationUI::ResetForTests();
-  CalibrationInfo::ResetForTests();
-  GameVersion::ResetForTests();
-  game::GameLogic::ResetClassWide();
-  android::ResetSettings();
-  android::Java::StopAnswerThreads();
-  CurrentDevOptions() = {};
-}
+inline void ResetStatics() { cr::testing::ResetLevelStatics(); }
 
 // `castle-reach --headless --scene level`: the program's modules and defaults.
 class LevelBody : public ::testing::Test {
