@@ -2,7 +2,8 @@
 // and a tracking engine whose manager is not installed, as `castle-reach --headless
 // --autoplay --android-init manager_not_installed` runs it: it passes the consent gate, and
 // in the level played by gaze it only turns the head: it starts the endless game by dwell,
-// buys towers and sets them down, takes coins, strikes and pushes the wave button.
+// buys towers and sets them down, takes coins, strikes, sets off traps and starts the
+// waves.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -133,6 +134,15 @@ TEST_F(GazeAutoplayRun, FromTheStartSceneTheGazeAloneReachesTheThirdWave) {
   EXPECT_GE(player->Decisions("buy"), 1);
   EXPECT_GE(CountStarting(lines, "tower bought:"), 1u);
   EXPECT_GE(CountStarting(lines, "tower set down at"), 1u);
+  // Every tower bought went down on the ground or was sold; one may still ride the gaze.
+  const size_t bought = CountStarting(lines, "tower bought:");
+  const size_t gone =
+      CountStarting(lines, "tower set down at") + CountStarting(lines, "tower sold:");
+  EXPECT_LE(gone, bought);
+  EXPECT_GE(gone + 1, bought);
+  // Traps set off by dwelling on them while enemies walk in.
+  EXPECT_GE(player->Decisions("trap"), 1);
+  EXPECT_GE(CountStarting(lines, "trap "), 1u);
   // Coins taken, enemies struck.
   EXPECT_GE(CountStarting(lines, "gaze dwell coin"), 1u);
   EXPECT_GE(CountStarting(lines, "coin credited:"), 1u);
