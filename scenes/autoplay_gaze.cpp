@@ -103,8 +103,9 @@ void GazeAutoplay::Update() {
     if (GameLogic::instance.Get() != nullptr) return;  // the game is over: the gaze rests
     cr::Node* button = engine().Find("EndlessGameButton");
     if (button == nullptr || !button->activeInHierarchy()) return;
-    if (target_.goal != Goal::Start || held_ > kDwellPatience)
-      target_ = {};  // look again after a dwell that did not take
+    // Once on the button the head stays there; the dwell starts again by itself if one did
+    // not take.
+    if (target_.goal == Goal::Start && target_.node.Get() == button) return;
     LookAt({Goal::Start, cr::Ref<cr::Node>(button), Middle(*button), kDwellPatience}, "start",
            "dwell on \"Endless game\"");
     return;
