@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "scenes/autoplay_consent.h"
+#include "scenes/autoplay_gaze.h"
 #include "scenes/autoplay_sensor.h"
 #include "scenes/scene_order.h"
 
@@ -20,7 +21,7 @@ void AddPlayer(int index) {
   } else if (entry->name == kLevelSceneName) {
     scene.CreateNode("SensorAutoplay").AddComponent<SensorAutoplay>();
   } else if (entry->name == kCardboardLevelSceneName) {
-    cr::LogWarning("autoplay: no player for the no-sensor level yet; it is left to the person");
+    scene.CreateNode("GazeAutoplay").AddComponent<GazeAutoplay>();
   }
 }
 

@@ -4,7 +4,8 @@
 // the endless game and defends the castle. Each mode of play has its own player behind the
 // one base below: in sensor mode `SensorAutoplay` (autoplay_sensor.h) moves the simulated
 // person's hands and body; the consent gate is clicked by `AutoplayConsent`
-// (autoplay_consent.h). A no-sensor player (head turns and dwells) sits beside them.
+// (autoplay_consent.h); in no-sensor mode `GazeAutoplay` (autoplay_gaze.h) turns the head
+// and dwells.
 //
 // A player logs what it decides, one line per decision, as "autoplay: <what>".
 
