@@ -35,10 +35,11 @@ namespace {
 
 using namespace velkora;
 
-// The runtime in native mode on the simulated engine, stepped, with n people and all six
-// modules connected.
-struct Session {
-  explicit Session(int people) {
+// The runtime in native mode on the simulated engine, stepped, with n people and the six
+// modules created as the game's tracking manager creates them; what each benchmark
+// subscribes to is its own.
+struct Modules {
+  explicit Modules(int people) {
     InstallNativeBinding();
     Velkora::Init("Simulator.Mode=stepped\nSimulator.People=" + std::to_string(people) + "\n",
                   Velkora::RELEASE);
@@ -48,6 +49,33 @@ struct Session {
     skeletons = SkeletonTracker::Create();
     hands = HandTracker::Create();
     gestures = GestureRecognizer::Create();
+  }
+  ~Modules() {
+    depth.reset();
+    color.reset();
+    users.reset();
+    skeletons.reset();
+    hands.reset();
+    gestures.reset();
+    Velkora::Release();
+    Velkora::Reset();
+    ResetNativeFactory();
+  }
+  Modules(const Modules&) = delete;
+  Modules& operator=(const Modules&) = delete;
+
+  std::shared_ptr<DepthSensor> depth;
+  std::shared_ptr<ColorSensor> color;
+  std::shared_ptr<UserTracker> users;
+  std::shared_ptr<SkeletonTracker> skeletons;
+  std::shared_ptr<HandTracker> hands;
+  std::shared_ptr<GestureRecognizer> gestures;
+  int64_t sink = 0;
+};
+
+// All six modules subscribed.
+struct Session : Modules {
+  explicit Session(int people) : Modules(people) {
     depth->OnUpdateEvent += DepthSensor::OnUpdate::FromCallable(
         this, [this](const std::shared_ptr<DepthFrame>& f) { sink += f->Rows(); });
     color->OnUpdateEvent += ColorSensor::OnUpdate::FromCallable(
@@ -64,25 +92,6 @@ struct Session {
         });
     Velkora::Run();
   }
-  ~Session() {
-    depth.reset();
-    color.reset();
-    users.reset();
-    skeletons.reset();
-    hands.reset();
-    gestures.reset();
-    Velkora::Release();
-    Velkora::Reset();
-    ResetNativeFactory();
-  }
-
-  std::shared_ptr<DepthSensor> depth;
-  std::shared_ptr<ColorSensor> color;
-  std::shared_ptr<UserTracker> users;
-  std::shared_ptr<SkeletonTracker> skeletons;
-  std::shared_ptr<HandTracker> hands;
-  std::shared_ptr<GestureRecognizer> gestures;
-  int64_t sink = 0;
 };
 
 void BM_UpdateAllModules(benchmark::State& state) {
@@ -97,17 +106,8 @@ BENCHMARK(BM_UpdateAllModules)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillise
 
 // The six modules created as the game's tracking manager creates them, with only some of
 // them subscribed.
-struct Subscribed {
-  Subscribed(int people, bool images) {
-    InstallNativeBinding();
-    Velkora::Init("Simulator.Mode=stepped\nSimulator.People=" + std::to_string(people) + "\n",
-                  Velkora::RELEASE);
-    depth = DepthSensor::Create();
-    color = ColorSensor::Create();
-    users = UserTracker::Create();
-    skeletons = SkeletonTracker::Create();
-    hands = HandTracker::Create();
-    gestures = GestureRecognizer::Create();
+struct Subscribed : Modules {
+  Subscribed(int people, bool images) : Modules(people) {
     skeletons->OnSkeletonUpdateEvent += SkeletonTracker::OnSkeletonUpdate::FromCallable(
         this, [this](const std::shared_ptr<SkeletonData>& s) { sink += s->NumUsers(); });
     if (images) {
@@ -120,25 +120,6 @@ struct Subscribed {
     }
     Velkora::Run();
   }
-  ~Subscribed() {
-    depth.reset();
-    color.reset();
-    users.reset();
-    skeletons.reset();
-    hands.reset();
-    gestures.reset();
-    Velkora::Release();
-    Velkora::Reset();
-    ResetNativeFactory();
-  }
-
-  std::shared_ptr<DepthSensor> depth;
-  std::shared_ptr<ColorSensor> color;
-  std::shared_ptr<UserTracker> users;
-  std::shared_ptr<SkeletonTracker> skeletons;
-  std::shared_ptr<HandTracker> hands;
-  std::shared_ptr<GestureRecognizer> gestures;
-  int64_t sink = 0;
 };
 
 // One update of the stepped engine (a frame each) on the calling thread, as the game pumps
