@@ -234,9 +234,13 @@ class TutorialByBody : public ::testing::Test {
     const Vec3 at = At(lever);
     Script(fmt::format("reach 0.6 right {} {} {}; hold", at.x, at.y + 0.2f, at.z));
   }
+  // The stroke lasts several of the sensor's frames, each moving the hand more than a
+  // swing's least speed, so that some physics step finds the hand inside the lever's volume
+  // right after a frame in which it moved: a quicker one can cross the lever between two
+  // steps, untouched.
   void Flick(const char* lever) {
     const Vec3 at = At(lever);
-    Script(fmt::format("reach 0.05 right {} {} {}; flick 0.08 right 0 -0.3 0; hold", at.x,
+    Script(fmt::format("reach 0.05 right {} {} {}; flick 0.2 right 0 -0.35 0; hold", at.x,
                        at.y + 0.2f, at.z));
   }
 
