@@ -37,6 +37,7 @@
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
 #include "shell/game_version.h"
+#include "tests/scenario/autoplay/autoplay_fixture.h"
 #include "tests/support/level_statics.h"
 #include "tracking/runtime/velkora.h"
 
@@ -44,46 +45,15 @@ namespace scenes {
 namespace {
 
 using namespace cr;
+using autoplay_scenario::CountStarting;
+using autoplay_scenario::kFrame;
 
-constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
 // Enough for the way in and two waves; the run stops once the third wave is under way.
 constexpr double kMostSeconds = 200;
 
-void ResetStatics() {
-  cr::testing::ResetLevelStatics();
-  CurrentAutoplayOptions() = {};
-}
-
-size_t CountStarting(const std::vector<std::string>& lines, std::string_view start) {
-  return static_cast<size_t>(std::count_if(
-      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
-}
-
-class Autoplay : public ::testing::Test {
+class Autoplay : public autoplay_scenario::AutoplayRun {
  protected:
-  void SetUp() override {
-    configDir = std::filesystem::temp_directory_path() /
-                fmt::format("castle-reach-autoplay-{}", ::getpid());
-    std::filesystem::remove_all(configDir);
-    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
-    ResetStatics();
-    LanguageManager::Instance().LoadLanguage("en");
-    app::InstallModules(hooks);
-    options.headless = true;
-    CurrentAutoplayOptions().enabled = true;  // --autoplay
-    engine = std::make_unique<Engine>(
-        EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
-    for (auto& created : hooks.engineCreated) created(*engine, options);
-    for (auto& add : hooks.registerScenes) add(engine->scenes());
-    engine->LoadScene(0);
-  }
-  void TearDown() override {
-    for (auto& shutdown : hooks.shutdown) shutdown(*engine);
-    engine.reset();
-    ResetStatics();
-    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
-    std::filesystem::remove_all(configDir);
-  }
+  Autoplay() : AutoplayRun("autoplay") {}
 
   // A spent tower's coin on the near left ground patch, away from its towers; its value.
   float PlantCoin() {
@@ -97,11 +67,6 @@ class Autoplay : public ::testing::Test {
     }
     return 0;
   }
-
-  std::filesystem::path configDir;
-  AppHooks hooks;
-  AppOptions options;
-  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(Autoplay, FromTheStartSceneThePlayerReachesTheThirdWaveWithItsHands) {

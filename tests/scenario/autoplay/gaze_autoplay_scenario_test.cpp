@@ -37,72 +37,22 @@
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
 #include "shell/game_version.h"
+#include "tests/scenario/autoplay/autoplay_fixture.h"
 #include "tracking/runtime/velkora.h"
 
 namespace scenes {
 namespace {
 
 using namespace cr;
+using autoplay_scenario::CountStarting;
+using autoplay_scenario::kFrame;
 
-constexpr double kFrame = 1.0 / 60.0;  // the program's default frame time
 // Enough for the way in and two waves; the run stops once the third wave is under way.
 constexpr double kMostSeconds = 300;
 
-void ResetStatics() {
-  velkora::Velkora::Reset();
-  VelkoraManager::ResetForTests();
-  VelkoraLoader::ResetForTests();
-  CurrentUserTracker::ResetForTests();
-  TPoseCalibration::ResetForTests();
-  TPoseCalibrationUI::ResetForTests();
-  CalibrationInfo::ResetForTests();
-  GameVersion::ResetForTests();
-  game::GameLogic::ResetClassWide();
-  android::ResetSettings();
-  android::Java::StopAnswerThreads();
-  Headset::Instance().SetTrueHeadRotation(kIdentity);
-  CurrentDevOptions() = {};
-  CurrentAutoplayOptions() = {};
-}
-
-size_t CountStarting(const std::vector<std::string>& lines, std::string_view start) {
-  return static_cast<size_t>(std::count_if(
-      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
-}
-
-class GazeAutoplayRun : public ::testing::Test {
+class GazeAutoplayRun : public autoplay_scenario::AutoplayRun {
  protected:
-  void SetUp() override {
-    configDir = std::filesystem::temp_directory_path() /
-                fmt::format("castle-reach-gaze-autoplay-{}", ::getpid());
-    std::filesystem::remove_all(configDir);
-    ::setenv("CASTLE_REACH_CONFIG_DIR", configDir.c_str(), 1);
-    ResetStatics();
-    android::StandInSettings settings;  // --android-init manager_not_installed
-    settings.answer = android::InitAnswer::ManagerNotInstalled;
-    android::SetSettings(settings);
-    LanguageManager::Instance().LoadLanguage("en");
-    app::InstallModules(hooks);
-    options.headless = true;
-    CurrentAutoplayOptions().enabled = true;  // --autoplay
-    engine = std::make_unique<Engine>(
-        EngineOptions{.host = HostKind::Desktop, .language = SystemLanguage::English});
-    for (auto& created : hooks.engineCreated) created(*engine, options);
-    for (auto& add : hooks.registerScenes) add(engine->scenes());
-    engine->LoadScene(0);
-  }
-  void TearDown() override {
-    for (auto& shutdown : hooks.shutdown) shutdown(*engine);
-    engine.reset();
-    ResetStatics();
-    ::unsetenv("CASTLE_REACH_CONFIG_DIR");
-    std::filesystem::remove_all(configDir);
-  }
-
-  std::filesystem::path configDir;
-  AppHooks hooks;
-  AppOptions options;
-  std::unique_ptr<Engine> engine;
+  GazeAutoplayRun() : AutoplayRun("gaze-autoplay", android::InitAnswer::ManagerNotInstalled) {}
 };
 
 TEST_F(GazeAutoplayRun, FromTheStartSceneTheGazeAloneReachesTheThirdWave) {

@@ -44,6 +44,7 @@
 #include "services/velkora_loader.h"
 #include "services/velkora_manager.h"
 #include "shell/game_version.h"
+#include "tests/support/level_statics.h"
 #include "tracking/runtime/velkora.h"
 #include "tutorial/tutorial.h"
 
@@ -73,20 +74,7 @@ std::string StepLine(int step, const char* what) {
   return fmt::format("tutorial step {} ({}): {}", step, kSteps[step], what);
 }
 
-void ResetStatics() {
-  velkora::Velkora::Reset();
-  VelkoraManager::ResetForTests();
-  VelkoraLoader::ResetForTests();
-  CurrentUserTracker::ResetForTests();
-  TPoseCalibration::ResetForTests();
-  TPoseCalibrationUI::ResetForTests();
-  CalibrationInfo::ResetForTests();
-  GameVersion::ResetForTests();
-  game::GameLogic::ResetClassWide();
-  android::ResetSettings();
-  android::Java::StopAnswerThreads();
-  CurrentDevOptions() = {};
-}
+void ResetStatics() { cr::testing::ResetLevelStatics(); }
 
 // `castle-reach --headless --scene level`: the program's modules and defaults.
 class TutorialByBody : public ::testing::Test {
